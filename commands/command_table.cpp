@@ -1,0 +1,3 @@
+#include "commands/command_table.h"
+
+void command_table_init() {}

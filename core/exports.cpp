@@ -1,0 +1,77 @@
+// The fourteen exports the launcher asks, and the library entry point. The exports never touch
+// the plugin's state: in the launcher's process nothing else of the plugin runs.
+#include <cstdio>
+#include <cstring>
+
+#include "core/lifecycle.h"
+#include "core/loader_patch.h"
+#include "core/product.h"
+#include "core/text.h"
+
+#ifdef _WIN32
+#define VLK_EXPORT extern "C" __declspec(dllexport)
+#define VLK_STDCALL __stdcall
+#else
+#define VLK_EXPORT extern "C" __attribute__((visibility("default")))
+#define VLK_STDCALL
+#endif
+
+#pragma pack(push, 1)
+struct PluginApiRecord {
+  u32 api_version;
+  u32 game_build;
+  u8 reserved_a;
+  u8 reserved_b;
+};
+#pragma pack(pop)
+static_assert(sizeof(PluginApiRecord) == 10);
+
+namespace {
+
+constexpr int plugin_api_version = 4;
+constexpr char credits[] =
+    "Velkor by the Velkor team\r\n\r\n"
+    "Based on an earlier replay plugin. Contains Replay with Text and so on.";
+static_assert(sizeof credits <= 109, "the launcher's description buffer holds 109 bytes");
+constexpr char update_path_format[] = "http://%s/files/update/qpl4/vlk114/";
+
+bool answer_yes() { return true; }
+
+}  // namespace
+
+VLK_EXPORT void QPLGetName(char* out) { std::memcpy(out, plugin_name, sizeof plugin_name); }
+
+VLK_EXPORT void QPLGetDescription(char* out) {
+  // The launcher's buffer has no stated length; the text is fixed and short.
+  std::sprintf(out,
+               "Velkor\r\n\r\nThe universal SCBW antihack, replay with text and first person replays. "
+               "It continues the work of an earlier replay plugin for 1.14.\r\n---\r\nVersion: %d",
+               plugin_build_version);
+}
+
+VLK_EXPORT int QPLGetBuildversion() { return plugin_build_version; }
+VLK_EXPORT int QPLGetStarcraftBuild() { return plugin_game_build; }
+VLK_EXPORT bool QPLCanOpenConfigDialog() { return false; }
+VLK_EXPORT void QPLOpenConfigDialog() {}
+VLK_EXPORT bool QPLIsPlugin() { return answer_yes(); }
+VLK_EXPORT bool QPLOnPluginCheck() { return answer_yes(); }
+VLK_EXPORT bool QPLOnPluginUnCheck() { return answer_yes(); }
+VLK_EXPORT bool ApplyPatchSuspended() { return answer_yes(); }
+VLK_EXPORT bool OpenConfig() { return answer_yes(); }
+
+VLK_EXPORT void GetPluginAPI(PluginApiRecord* out) {
+  *out = PluginApiRecord{plugin_api_version, plugin_game_build, 0, 0};
+}
+
+VLK_EXPORT void GetData(char* name, char* description, char* update_path) {
+  std::memcpy(name, plugin_name, sizeof plugin_name);
+  std::memcpy(description, credits, sizeof credits);
+  // The buffer holds 55 bytes: the host is a short build setting.
+  format_text(update_path, 55, update_path_format, update_host);
+}
+
+VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) { return loader_patch_apply(process); }
+
+VLK_EXPORT int VLK_STDCALL DllMain(plat::ModuleHandle instance, unsigned long reason, void*) {
+  return plugin_entry(instance, static_cast<u32>(reason)) ? 1 : 0;
+}

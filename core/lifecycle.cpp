@@ -1,0 +1,138 @@
+#include "core/lifecycle.h"
+
+#include "commands/command_table.h"
+#include "core/game_window.h"
+#include "core/hooks.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "core/product.h"
+#include "core/text.h"
+#include "online/im_bridge.h"
+#include "online/ladder.h"
+#include "online/lobby.h"
+#include "ui/config_window.h"
+
+namespace {
+
+constexpr char host_prefix[] = "starcraft";
+constexpr u32 accepted_version_ms = 0x0001000E;
+constexpr u32 accepted_version_ls = 0x00000001;
+constexpr char error_caption[] = "error";
+constexpr char log_file_name[] = "velkor-debug.txt";
+
+bool host_is_game() {
+  char exe[260];
+  plat::module_file_name(nullptr, exe, sizeof exe);
+  return equal_nocase_n(path_file_name(exe), host_prefix, sizeof host_prefix - 1);
+}
+
+void ask_to_continue_with_other_version() {
+  char text[512];
+  format_text(text, sizeof text,
+              "This version only support 1.14 but an other patch has been detected. If blizzard just patched, "
+              "you have to play without Velkor until it's updated, see %s for news. Press retry if you want to "
+              "try to continue but it will most likely crash.",
+              website_address);
+  int answer = plat::message_box(nullptr, text, "Wrong starcraft version detected",
+                                 plat::BOX_RETRYCANCEL | plat::BOX_ICONERROR | plat::BOX_DEFBUTTON2);
+  if (answer == plat::ANSWER_CANCEL) plat::exit_process(1);
+}
+
+void set_paths() {
+  char exe[260];
+  plat::module_file_name(nullptr, exe, sizeof exe);
+  std::size_t folder_length = static_cast<std::size_t>(path_file_name(exe) - exe);
+  copy_text(game_directory, folder_length + 1 < sizeof game_directory ? folder_length + 1 : sizeof game_directory, exe);
+  format_text(log_path, sizeof log_path, "%s%s", game_directory, log_file_name);
+}
+
+void start_or_complain(plat::ThreadEntry entry, const char* complaint) {
+  plat::ThreadHandle thread = plat::thread_start(entry, nullptr);
+  if (thread == nullptr)
+    plat::message_box(nullptr, complaint, error_caption, plat::BOX_OK);
+  else
+    plat::thread_close(thread);
+}
+
+bool start_up() {
+  plat::module_disable_thread_calls(module_handle);
+  if (!check_game_version()) ask_to_continue_with_other_version();
+
+  set_paths();
+  log_enabled = 1;
+  command_table_init();
+
+  config_log_init();
+  wgt_connection_lock_init();
+  chat_queue_init();
+  lobby_lock_init();
+  wgt_game_lock_init();
+
+  if (!plat::winsock_start()) {
+    chat_print(PRINT_CRITICAL, "Unable to initialize WinSock");
+    return false;
+  }
+
+  chat_print(PRINT_LOG, "Initializating IM Api.");
+  plat::ThreadHandle im = plat::thread_start(im_listener_thread, nullptr);
+  chat_print(PRINT_LOG, im != nullptr ? "IM API initialized." : "IM API not initialized.");
+  plat::thread_close(im);
+
+  chat_print(PRINT_LOG, "Initializating velkor.qpl");
+  game_process = plat::current_process();
+  install_patches();
+
+  start_or_complain(event_manager_thread, "Can not create the event manager thread");
+  start_or_complain(watcher_thread, "Cannot create watcher thread");
+  start_or_complain(config_window_thread, "Can not create the GUI thread");
+  chat_print(PRINT_LOG, "Initialization complete");
+  return true;
+}
+
+bool tear_down() {
+  tray_icon_remove();
+  wgt_shutdown();
+  chat_print(PRINT_LOG, "velkor.qpl unloaded");
+  return true;
+}
+
+}  // namespace
+
+bool plugin_entry(plat::ModuleHandle instance, u32 reason) {
+  if (reason == DLL_ATTACH && !host_is_game()) return true;  // the launcher's process
+  module_handle = instance;
+  if (reason == DLL_DETACH) return tear_down();
+  if (reason != DLL_ATTACH) return true;
+  return start_up();
+}
+
+bool check_game_version() {
+  char exe[260];
+  plat::module_file_name(nullptr, exe, sizeof exe);
+  u32 size = plat::file_version_size(exe);
+  if (size == 0) return false;
+  void* block = plat::heap_alloc(size);
+  if (block == nullptr) return false;
+  bool accepted = false;
+  u32 version_ms = 0;
+  u32 version_ls = 0;
+  if (plat::file_version_read(exe, size, block) && plat::file_version_fixed(block, &version_ms, &version_ls)) {
+    accepted = version_ms == accepted_version_ms && version_ls == accepted_version_ls;
+    if (!accepted) {
+      char text[64];
+      format_text(text, sizeof text, "Version detected: major %x, minor %x", version_ms, version_ls);
+      plat::message_box(nullptr, text, "Version", plat::BOX_OK);
+    }
+  }
+  plat::heap_free(block);
+  return accepted;
+}
+
+unsigned watcher_thread(void*) {
+  plat::ThreadHandle ladder = plat::thread_start(launcher_thread_main, nullptr);
+  if (ladder == nullptr) plat::message_box(nullptr, "Can not create the WGT thread", error_caption, plat::BOX_OK);
+  plat::thread_wait(ladder);
+  plat::thread_close(ladder);
+  if (game_window_exists() != nullptr) chat_print(PRINT_LOG, "Critical error: WGT main thread terminated");
+  return 0;
+}

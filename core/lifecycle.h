@@ -1,0 +1,16 @@
+#pragma once
+// The plugin's life in the game process: start-up at process attach, tear-down at detach.
+#include "platform/platform.h"
+
+enum : u32 {
+  DLL_DETACH = 0,
+  DLL_ATTACH = 1,
+  DLL_THREAD_ATTACH = 2,
+  DLL_THREAD_DETACH = 3,
+};
+
+// The library entry point's work; returns the entry point's answer.
+bool plugin_entry(plat::ModuleHandle instance, u32 reason);
+// True when the game executable carries file version 1.14.0.1.
+bool check_game_version();
+unsigned watcher_thread(void* unused);

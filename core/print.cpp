@@ -1,0 +1,98 @@
+#include "core/print.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "core/game_access.h"
+#include "core/game_calls.h"
+#include "core/plugin_state.h"
+#include "core/text.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::size_t line_size = 512;
+constexpr std::size_t player_line_max = 255;
+constexpr char critical_caption[] = "Velkor Critical Error";
+constexpr char error_prefix = 0x06;  // the game's colour code for error lines
+
+struct QueueNode {
+  char text[line_size];
+  QueueNode* next;
+};
+
+struct QueueHeader {
+  QueueNode* head;
+  QueueNode* tail;
+};
+
+plat::CriticalSection queue_lock;
+QueueHeader* queue = nullptr;
+
+}  // namespace
+
+void chat_queue_init() { plat::critical_section_init(&queue_lock); }
+
+void chat_print(u32 level, const char* format, ...) {
+  if (level == PRINT_LOG_TOO) level = PRINT_LOG;
+  char text[line_size];
+  va_list args;
+  va_start(args, format);
+  format_text_v(text, sizeof text, format, args);
+  va_end(args);
+
+  if (log_enabled != 0) debug_log_write(text);
+  if (level == PRINT_CRITICAL) {
+    plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
+    return;
+  }
+  if (patches_installed == 0) return;
+
+  if (in_game()) {
+    char shown[player_line_max + 1];
+    if (level == PRINT_ERROR) {
+      shown[0] = error_prefix;
+      copy_text(shown + 1, player_line_max, text);  // the text cut to 254 characters
+      chat_queue_push(shown);
+    } else if (level == PRINT_INFO) {
+      copy_text(shown, sizeof shown, text);
+      chat_queue_push(shown);
+    }
+    return;
+  }
+  if (bnet_chat_screen_shown()) bnet_chat_append(text);
+}
+
+void chat_queue_push(const char* text) {
+  plat::critical_section_enter(&queue_lock);
+  if (queue == nullptr) {
+    queue = static_cast<QueueHeader*>(plat::heap_alloc(sizeof(QueueHeader)));
+    if (queue != nullptr) queue->head = queue->tail = nullptr;
+  }
+  auto* node = queue != nullptr ? static_cast<QueueNode*>(plat::heap_alloc(sizeof(QueueNode))) : nullptr;
+  if (node != nullptr) {
+    node->next = nullptr;
+    std::memset(node->text, 0, sizeof node->text);
+    copy_text(node->text, sizeof node->text, text);
+    if (queue->head == nullptr)
+      queue->head = node;
+    else
+      queue->tail->next = node;
+    queue->tail = node;
+  }
+  plat::critical_section_leave(&queue_lock);
+}
+
+void chat_queue_drain() {
+  plat::critical_section_enter(&queue_lock);
+  if (queue != nullptr) {
+    while (queue->head != nullptr) {
+      QueueNode* node = queue->head;
+      game_print_text(node->text);
+      queue->head = node->next;
+      if (queue->head == nullptr) queue->tail = nullptr;
+      plat::heap_free(node);
+    }
+  }
+  plat::critical_section_leave(&queue_lock);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The one print routine of the plugin, its queue for the game's chat area, and the debug log.
+#include "platform/types.h"
+
+// Levels of chat_print.
+enum : u32 {
+  PRINT_CRITICAL = 0,  // message box "Velkor Critical Error"
+  PRINT_ERROR = 1,     // error or warning shown to the player
+  PRINT_INFO = 2,      // information shown to the player
+  PRINT_LOG = 3,       // log line
+  PRINT_LOG_TOO = 4,   // treated as PRINT_LOG
+};
+
+void chat_print(u32 level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void chat_queue_push(const char* text);
+// Shows every queued line in push order; the game's thread only (the frame handler).
+void chat_queue_drain();
+// The print-queue lock, created at start-up.
+void chat_queue_init();
+
+void debug_log_write(const char* text);
+// Set once the banner has been written in this process.
+extern bool log_banner_written;

@@ -1,0 +1,61 @@
+#include "core/text.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::size_t copy_text(char* out, std::size_t size, const char* text) {
+  if (size == 0) return 0;
+  std::size_t n = 0;
+  if (text != nullptr)
+    while (n + 1 < size && text[n] != '\0') {
+      out[n] = text[n];
+      ++n;
+    }
+  out[n] = '\0';
+  return n;
+}
+
+std::size_t append_text(char* out, std::size_t size, const char* text) {
+  std::size_t used = strnlen(out, size);
+  if (used >= size) return used;
+  return used + copy_text(out + used, size - used, text);
+}
+
+void format_text_v(char* out, std::size_t size, const char* format, va_list args) {
+  if (size == 0) return;
+  if (std::vsnprintf(out, size, format, args) < 0) out[0] = '\0';
+  out[size - 1] = '\0';
+}
+
+void format_text(char* out, std::size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  format_text_v(out, size, format, args);
+  va_end(args);
+}
+
+namespace {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool equal_nocase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+    if (*a == '\0') return true;
+  }
+}
+
+bool equal_nocase_n(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+const char* path_file_name(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}

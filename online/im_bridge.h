@@ -1,0 +1,7 @@
+#pragma once
+// The bridge to the Miranda instant-messaging plugin and the whisper reply.
+
+unsigned im_listener_thread(void* unused);
+void whisper_capture(const char* line);
+void whisper_reply_latch();
+void whisper_reply_hint();

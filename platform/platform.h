@@ -1,0 +1,109 @@
+#pragma once
+// The operating-system seam. The plugin calls these; win32/ implements them with the real
+// Windows API, posix/ with a stand-in that follows the Windows rules (see posix/stand_in.h
+// for the controls that tests and starcraft-sim use).
+#include <cstdio>
+
+#include "platform/types.h"
+
+namespace plat {
+
+using WindowHandle = void*;
+using ProcessHandle = void*;
+using ModuleHandle = void*;
+using ThreadHandle = void*;
+
+// ---- files -------------------------------------------------------------------------------
+// Paths are Windows paths (backslashes); the stand-in maps them to its own file system.
+std::FILE* file_open(const char* path, const char* mode);
+bool file_exists(const char* path);
+bool file_delete(const char* path);
+
+// ---- private-profile (INI) files ------------------------------------------------------------
+// GetPrivateProfileStringA: copies the value (or def) into out, always terminated; returns
+// the number of characters copied.
+u32 profile_read(const char* section, const char* key, const char* def, char* out, u32 size,
+                 const char* path);
+// WritePrivateProfileStringA: creates the file and the section when missing.
+bool profile_write(const char* section, const char* key, const char* value, const char* path);
+
+// ---- time --------------------------------------------------------------------------------
+struct ClockTime {
+  int hour;
+  int minute;
+  int second;
+};
+ClockTime local_time();
+u32 tick_count();
+void sleep_ms(u32 ms);
+u32 calendar_seconds();
+
+// ---- threads and locks ---------------------------------------------------------------------
+using ThreadEntry = unsigned (*)(void* arg);
+// The C runtime's thread starter; null on failure. The handle may be closed at once.
+ThreadHandle thread_start(ThreadEntry entry, void* arg);
+void thread_wait(ThreadHandle thread);
+void thread_close(ThreadHandle thread);
+
+// A recursive lock like a Windows critical section.
+struct CriticalSection {
+  alignas(8) unsigned char storage[64];
+};
+void critical_section_init(CriticalSection* cs);
+void critical_section_enter(CriticalSection* cs);
+void critical_section_leave(CriticalSection* cs);
+
+// ---- processes, modules and memory ----------------------------------------------------------
+ProcessHandle current_process();
+// GetModuleFileNameA for the process executable (module = null) or a module.
+u32 module_file_name(ModuleHandle module, char* out, u32 size);
+// GetModuleHandleA: the base of a loaded module or null.
+ModuleHandle module_find(const char* name);
+void module_disable_thread_calls(ModuleHandle module);
+// !IsBadReadPtr
+bool memory_readable(const void* address, u32 size);
+[[noreturn]] void exit_process(u32 code);
+
+// File version of an executable, in the three steps of the version API.
+u32 file_version_size(const char* path);
+bool file_version_read(const char* path, u32 size, void* buffer);
+bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls);
+
+// Page protections, with the values of the Windows constants.
+enum : u32 {
+  PROTECT_RW = 0x04,
+  PROTECT_RX = 0x20,
+  PROTECT_RWX = 0x40,
+};
+// VirtualAlloc (reserve and commit) of executable, writable memory; null on failure.
+void* virtual_alloc_exec(u32 size);
+bool virtual_protect(void* address, u32 size, u32 protection, u32* old_protection);
+bool read_process_memory(ProcessHandle process, u32 address, void* out, u32 size);
+bool write_process_memory(ProcessHandle process, u32 address, const void* data, u32 size);
+void* heap_alloc(u32 size);
+void heap_free(void* block);
+
+// ---- networking ----------------------------------------------------------------------------
+bool winsock_start();
+
+// ---- user interface ------------------------------------------------------------------------
+// Message-box styles and answers, with the values of the Windows constants.
+enum : u32 {
+  BOX_OK = 0x0,
+  BOX_RETRYCANCEL = 0x5,
+  BOX_ICONERROR = 0x10,
+  BOX_DEFBUTTON2 = 0x100,
+};
+enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_RETRY = 4 };
+int message_box(WindowHandle owner, const char* text, const char* caption, u32 style);
+
+WindowHandle window_find(const char* class_name, const char* title);
+WindowHandle window_first_child(WindowHandle window);
+WindowHandle window_next_sibling(WindowHandle window);
+void listbox_add_string(WindowHandle list, const char* text);
+void window_redraw(WindowHandle window, u32 flags);
+// GetWindowTextA / SetWindowTextA; get returns the length copied.
+u32 window_get_text(WindowHandle window, char* out, u32 size);
+bool window_set_text(WindowHandle window, const char* text);
+
+}  // namespace plat

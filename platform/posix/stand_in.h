@@ -1,0 +1,64 @@
+#pragma once
+// Controls of the posix stand-in for Windows, used by tests and by starcraft-sim. The
+// stand-in's state exists once per process (in the x86 build it is a shared library that the
+// game stand-in and the plugin both link), so what a test sets here is what the plugin sees.
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace stand_in {
+
+// ---- the process --------------------------------------------------------------------------
+void set_executable_path(const char* path);
+struct ExecutableVersion {
+  bool present = true;    // a version resource exists (size > 0)
+  bool readable = true;   // reading the resource succeeds
+  bool queryable = true;  // the root block holds a fixed file-version record
+  u32 version_ms = 0x0001000E;
+  u32 version_ls = 0x00000001;
+};
+void set_executable_version(const ExecutableVersion& version);
+void set_winsock_fails(bool fails);
+void set_thread_start_fails(bool fails);
+
+// Modules that module_find answers, by file name (case-insensitive).
+void add_module(const char* name, void* base);
+void remove_module(const char* name);
+
+// ---- memory -------------------------------------------------------------------------------
+// A process other than the current one, whose memory is a buffer at [base, base + size).
+plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable);
+u8* fake_process_memory(plat::ProcessHandle process);
+void destroy_fake_process(plat::ProcessHandle process);
+// Makes pages of the current process unreadable (true) or readable and writable again.
+void set_no_access(void* address, u32 size, bool no_access);
+
+// ---- message boxes ------------------------------------------------------------------------
+struct BoxRecord {
+  std::string caption;
+  std::string text;
+  u32 style;
+  int answer;
+};
+// Called for every box; returns the answer. Without a handler a queued answer is given, else
+// the box's default button.
+using BoxHandler = int (*)(const BoxRecord& box, int default_answer);
+void set_box_handler(BoxHandler handler);
+void queue_box_answer(int answer);
+std::vector<BoxRecord> boxes();
+void clear_boxes();
+
+// ---- windows ------------------------------------------------------------------------------
+plat::WindowHandle create_window(const char* class_name, plat::WindowHandle parent);
+void destroy_window(plat::WindowHandle window);
+std::vector<std::string> listbox_strings(plat::WindowHandle window);
+u32 redraw_count(plat::WindowHandle window);
+// Called for each string added to a list box (the sim prints them).
+using ListboxObserver = void (*)(plat::WindowHandle window, const char* text);
+void set_listbox_observer(ListboxObserver observer);
+
+// Forgets every window, box, module and setting (between tests).
+void reset();
+
+}  // namespace stand_in

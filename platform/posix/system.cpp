@@ -1,0 +1,244 @@
+// Time, threads, locks, process identity, modules and version information of the stand-in.
+#include <pthread.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/stand_in.h"
+
+namespace {
+
+std::mutex state_mutex;
+std::string executable_path;
+stand_in::ExecutableVersion executable_version;
+bool winsock_fails = false;
+bool thread_start_fails = false;
+
+struct Module {
+  std::string name;
+  void* base;
+};
+std::vector<Module> modules;
+
+const char* base_name(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
+// Shared by the running thread and its handle; whichever lets go last frees it.
+struct ThreadRecord {
+  pthread_t thread;
+  plat::ThreadEntry entry;
+  void* arg;
+  std::atomic<int> holders{2};
+  bool joined = false;
+};
+
+void release(ThreadRecord* record) {
+  if (record->holders.fetch_sub(1) == 1) delete record;
+}
+
+void* thread_main(void* raw) {
+  auto* record = static_cast<ThreadRecord*>(raw);
+  record->entry(record->arg);
+  release(record);
+  return nullptr;
+}
+
+// The version "resource" the stand-in hands out: a tag and the two version words.
+struct VersionBlock {
+  char tag[8];
+  u32 ms;
+  u32 ls;
+};
+constexpr char version_tag[8] = "VS_VER";
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(plat::CriticalSection::storage));
+
+}  // namespace
+
+namespace stand_in {
+
+void set_executable_path(const char* path) {
+  std::lock_guard lock(state_mutex);
+  executable_path = path;
+}
+
+void set_executable_version(const ExecutableVersion& version) {
+  std::lock_guard lock(state_mutex);
+  executable_version = version;
+}
+
+void set_winsock_fails(bool fails) { winsock_fails = fails; }
+void set_thread_start_fails(bool fails) { thread_start_fails = fails; }
+
+void add_module(const char* name, void* base) {
+  std::lock_guard lock(state_mutex);
+  modules.push_back({name, base});
+}
+
+void remove_module(const char* name) {
+  std::lock_guard lock(state_mutex);
+  for (auto it = modules.begin(); it != modules.end(); ++it) {
+    if (strcasecmp(it->name.c_str(), name) == 0) {
+      modules.erase(it);
+      return;
+    }
+  }
+}
+
+void reset_system() {
+  std::lock_guard lock(state_mutex);
+  executable_path.clear();
+  executable_version = ExecutableVersion{};
+  winsock_fails = false;
+  thread_start_fails = false;
+  modules.clear();
+}
+
+}  // namespace stand_in
+
+namespace plat {
+
+ClockTime local_time() {
+  time_t now = ::time(nullptr);
+  struct tm parts{};
+  ::localtime_r(&now, &parts);
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+u32 tick_count() {
+  struct timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<u32>(static_cast<u64>(ts.tv_sec) * 1000u + static_cast<u64>(ts.tv_nsec) / 1000000u);
+}
+
+void sleep_ms(u32 ms) {
+  struct timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+u32 calendar_seconds() { return static_cast<u32>(::time(nullptr)); }
+
+ThreadHandle thread_start(ThreadEntry entry, void* arg) {
+  if (thread_start_fails) return nullptr;
+  auto* record = new (std::nothrow) ThreadRecord;
+  if (record == nullptr) return nullptr;
+  record->entry = entry;
+  record->arg = arg;
+  if (::pthread_create(&record->thread, nullptr, thread_main, record) != 0) {
+    delete record;
+    return nullptr;
+  }
+  return record;
+}
+
+void thread_wait(ThreadHandle thread) {
+  if (thread == nullptr) return;
+  auto* record = static_cast<ThreadRecord*>(thread);
+  if (!record->joined) ::pthread_join(record->thread, nullptr);
+  record->joined = true;
+}
+
+void thread_close(ThreadHandle thread) {
+  if (thread == nullptr) return;
+  auto* record = static_cast<ThreadRecord*>(thread);
+  if (!record->joined) ::pthread_detach(record->thread);
+  release(record);
+}
+
+void critical_section_init(CriticalSection* cs) {
+  pthread_mutexattr_t attr;
+  ::pthread_mutexattr_init(&attr);
+  ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  ::pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(cs->storage), &attr);
+  ::pthread_mutexattr_destroy(&attr);
+}
+
+void critical_section_enter(CriticalSection* cs) {
+  ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
+}
+
+void critical_section_leave(CriticalSection* cs) {
+  ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
+}
+
+ProcessHandle current_process() { return reinterpret_cast<ProcessHandle>(~static_cast<std::uintptr_t>(0)); }
+
+u32 module_file_name(ModuleHandle module, char* out, u32 size) {
+  if (size == 0) return 0;
+  std::string path;
+  {
+    std::lock_guard lock(state_mutex);
+    if (module == nullptr) {
+      path = executable_path;
+    } else {
+      for (const Module& m : modules)
+        if (m.base == module) path = m.name;
+    }
+  }
+  if (module == nullptr && path.empty()) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) path.assign(self, static_cast<std::size_t>(n));
+  }
+  u32 n = static_cast<u32>(path.size() < size - 1 ? path.size() : size - 1);
+  std::memcpy(out, path.data(), n);
+  out[n] = '\0';
+  return n;
+}
+
+ModuleHandle module_find(const char* name) {
+  std::lock_guard lock(state_mutex);
+  for (const Module& m : modules)
+    if (strcasecmp(base_name(m.name.c_str()), base_name(name)) == 0) return m.base;
+  return nullptr;
+}
+
+void module_disable_thread_calls(ModuleHandle) {}
+
+[[noreturn]] void exit_process(u32 code) {
+  std::fflush(nullptr);
+  std::_Exit(static_cast<int>(code));
+}
+
+u32 file_version_size(const char*) {
+  std::lock_guard lock(state_mutex);
+  return executable_version.present ? static_cast<u32>(sizeof(VersionBlock)) : 0;
+}
+
+bool file_version_read(const char*, u32 size, void* buffer) {
+  std::lock_guard lock(state_mutex);
+  if (!executable_version.present || !executable_version.readable || size < sizeof(VersionBlock)) return false;
+  VersionBlock block{};
+  if (executable_version.queryable) std::memcpy(block.tag, version_tag, sizeof block.tag);
+  block.ms = executable_version.version_ms;
+  block.ls = executable_version.version_ls;
+  std::memcpy(buffer, &block, sizeof block);
+  return true;
+}
+
+bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
+  VersionBlock block;
+  std::memcpy(&block, buffer, sizeof block);
+  if (std::memcmp(block.tag, version_tag, sizeof block.tag) != 0) return false;
+  *version_ms = block.ms;
+  *version_ls = block.ls;
+  return true;
+}
+
+bool winsock_start() { return !winsock_fails; }
+
+}  // namespace plat

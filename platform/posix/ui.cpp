@@ -1,0 +1,220 @@
+// The stand-in's small window system: message boxes that tests or the sim answer, and a
+// tree of windows with classes, children and list-box strings.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/stand_in.h"
+
+namespace {
+
+std::mutex ui_mutex;
+stand_in::BoxHandler box_handler = nullptr;
+std::deque<int> box_answers;
+std::vector<stand_in::BoxRecord> box_log;
+stand_in::ListboxObserver listbox_observer = nullptr;
+
+struct Window {
+  std::string class_name;
+  std::uintptr_t parent = 0;
+  std::vector<std::uintptr_t> children;
+  std::vector<std::string> strings;
+  std::string text;
+  u32 redraws = 0;
+};
+
+std::map<std::uintptr_t, Window> windows;
+std::vector<std::uintptr_t> top_level;  // in creation order
+std::uintptr_t next_id = 0x10010;
+
+std::uintptr_t id_of(plat::WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
+plat::WindowHandle handle_of(std::uintptr_t id) { return reinterpret_cast<plat::WindowHandle>(id); }
+
+int default_answer(u32 style) {
+  switch (style & 0xF) {
+    case plat::BOX_RETRYCANCEL: return (style & plat::BOX_DEFBUTTON2) != 0 ? plat::ANSWER_CANCEL : plat::ANSWER_RETRY;
+    default: return plat::ANSWER_OK;
+  }
+}
+
+void destroy_locked(std::uintptr_t id) {
+  auto found = windows.find(id);
+  if (found == windows.end()) return;
+  for (std::uintptr_t child : std::vector<std::uintptr_t>(found->second.children)) destroy_locked(child);
+  std::uintptr_t parent = found->second.parent;
+  auto& siblings = parent != 0 ? windows[parent].children : top_level;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  windows.erase(id);
+}
+
+}  // namespace
+
+namespace stand_in {
+
+void set_box_handler(BoxHandler handler) {
+  std::lock_guard lock(ui_mutex);
+  box_handler = handler;
+}
+
+void queue_box_answer(int answer) {
+  std::lock_guard lock(ui_mutex);
+  box_answers.push_back(answer);
+}
+
+std::vector<BoxRecord> boxes() {
+  std::lock_guard lock(ui_mutex);
+  return box_log;
+}
+
+void clear_boxes() {
+  std::lock_guard lock(ui_mutex);
+  box_log.clear();
+  box_answers.clear();
+}
+
+plat::WindowHandle create_window(const char* class_name, plat::WindowHandle parent) {
+  std::lock_guard lock(ui_mutex);
+  std::uintptr_t id = next_id;
+  next_id += 4;
+  windows[id].class_name = class_name;
+  windows[id].parent = id_of(parent);
+  if (parent != nullptr)
+    windows[id_of(parent)].children.push_back(id);
+  else
+    top_level.push_back(id);
+  return handle_of(id);
+}
+
+void destroy_window(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  destroy_locked(id_of(window));
+}
+
+std::vector<std::string> listbox_strings(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? std::vector<std::string>{} : found->second.strings;
+}
+
+u32 redraw_count(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? 0 : found->second.redraws;
+}
+
+void set_listbox_observer(ListboxObserver observer) {
+  std::lock_guard lock(ui_mutex);
+  listbox_observer = observer;
+}
+
+void reset_system();
+
+void reset() {
+  {
+    std::lock_guard lock(ui_mutex);
+    box_handler = nullptr;
+    box_answers.clear();
+    box_log.clear();
+    listbox_observer = nullptr;
+    windows.clear();
+    top_level.clear();
+  }
+  reset_system();
+}
+
+}  // namespace stand_in
+
+namespace plat {
+
+int message_box(WindowHandle, const char* text, const char* caption, u32 style) {
+  stand_in::BoxRecord record{caption != nullptr ? caption : "", text != nullptr ? text : "", style, 0};
+  stand_in::BoxHandler handler;
+  int answer = default_answer(style);
+  {
+    std::lock_guard lock(ui_mutex);
+    handler = box_handler;
+    if (handler == nullptr && !box_answers.empty()) {
+      answer = box_answers.front();
+      box_answers.pop_front();
+    }
+  }
+  if (handler != nullptr) answer = handler(record, answer);
+  record.answer = answer;
+  std::lock_guard lock(ui_mutex);
+  box_log.push_back(record);
+  return answer;
+}
+
+WindowHandle window_find(const char* class_name, const char*) {
+  std::lock_guard lock(ui_mutex);
+  for (std::uintptr_t id : top_level)
+    if (strcasecmp(windows[id].class_name.c_str(), class_name) == 0) return handle_of(id);
+  return nullptr;
+}
+
+WindowHandle window_first_child(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found == windows.end() || found->second.children.empty()) return nullptr;
+  return handle_of(found->second.children.front());
+}
+
+WindowHandle window_next_sibling(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found == windows.end()) return nullptr;
+  const auto& siblings = found->second.parent != 0 ? windows[found->second.parent].children : top_level;
+  auto at = std::find(siblings.begin(), siblings.end(), id_of(window));
+  if (at == siblings.end() || ++at == siblings.end()) return nullptr;
+  return handle_of(*at);
+}
+
+void listbox_add_string(WindowHandle list, const char* text) {
+  stand_in::ListboxObserver observer;
+  {
+    std::lock_guard lock(ui_mutex);
+    auto found = windows.find(id_of(list));
+    if (found == windows.end()) return;
+    found->second.strings.emplace_back(text);
+    observer = listbox_observer;
+  }
+  if (observer != nullptr) observer(list, text);
+}
+
+void window_redraw(WindowHandle window, u32) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found != windows.end()) ++found->second.redraws;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+u32 window_get_text(WindowHandle window, char* out, u32 size) {
+  if (size == 0) return 0;
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  const std::string text = found == windows.end() ? std::string() : found->second.text;
+  std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  text.copy(out, n);
+  out[n] = '\0';
+  return static_cast<u32>(n);
+}
+
+bool window_set_text(WindowHandle window, const char* text) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found == windows.end()) return false;
+  found->second.text = text;
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,85 @@
+#include <winsock2.h>
+#include <windows.h>
+#include <process.h>
+
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+ClockTime local_time() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wHour, now.wMinute, now.wSecond};
+}
+
+u32 tick_count() { return GetTickCount(); }
+void sleep_ms(u32 ms) { Sleep(ms); }
+u32 calendar_seconds() { return static_cast<u32>(std::time(nullptr)); }
+
+ThreadHandle thread_start(ThreadEntry entry, void* arg) {
+  uintptr_t thread = _beginthreadex(nullptr, 0, reinterpret_cast<unsigned(__stdcall*)(void*)>(entry), arg, 0, nullptr);
+  return reinterpret_cast<ThreadHandle>(thread);
+}
+
+void thread_wait(ThreadHandle thread) {
+  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+}
+
+void thread_close(ThreadHandle thread) {
+  if (thread != nullptr) CloseHandle(thread);
+}
+
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(CriticalSection::storage));
+
+void critical_section_init(CriticalSection* cs) {
+  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage));
+}
+void critical_section_enter(CriticalSection* cs) {
+  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage));
+}
+void critical_section_leave(CriticalSection* cs) {
+  LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage));
+}
+
+ProcessHandle current_process() { return GetCurrentProcess(); }
+
+u32 module_file_name(ModuleHandle module, char* out, u32 size) {
+  return GetModuleFileNameA(static_cast<HMODULE>(module), out, size);
+}
+
+ModuleHandle module_find(const char* name) { return GetModuleHandleA(name); }
+
+void module_disable_thread_calls(ModuleHandle module) { DisableThreadLibraryCalls(static_cast<HMODULE>(module)); }
+
+bool memory_readable(const void* address, u32 size) { return IsBadReadPtr(address, size) == 0; }
+
+[[noreturn]] void exit_process(u32 code) {
+  ExitProcess(code);
+}
+
+u32 file_version_size(const char* path) {
+  DWORD ignored = 0;
+  return GetFileVersionInfoSizeA(path, &ignored);
+}
+
+bool file_version_read(const char* path, u32 size, void* buffer) {
+  return GetFileVersionInfoA(path, 0, size, buffer) != 0;
+}
+
+bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (VerQueryValueA(buffer, "\\", reinterpret_cast<void**>(&info), &length) == 0 || info == nullptr) return false;
+  *version_ms = info->dwFileVersionMS;
+  *version_ls = info->dwFileVersionLS;
+  return true;
+}
+
+bool winsock_start() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+}  // namespace plat

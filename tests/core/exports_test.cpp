@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/plugin_state.h"
+#include "platform/posix/stand_in.h"
+#include "tests/core/exports.h"
+
+namespace {
+
+std::vector<u8> bytes(const u8* at, std::size_t n) { return std::vector<u8>(at, at + n); }
+
+TEST(Exports, AnswerTheLaunchersQuestions) {
+  char name[64];
+  QPLGetName(name);
+  EXPECT_STREQ(name, "Velkor for 1.14");
+
+  char description[512];
+  QPLGetDescription(description);
+  std::string text = description;
+  EXPECT_EQ(text.rfind("Velkor\r\n\r\nThe universal SCBW antihack, replay with text and first person replays.", 0), 0u);
+  EXPECT_TRUE(text.ends_with("\r\n---\r\nVersion: 97")) << text;
+
+  EXPECT_EQ(QPLGetBuildversion(), 97);
+  EXPECT_EQ(QPLGetStarcraftBuild(), 7);
+  EXPECT_FALSE(QPLCanOpenConfigDialog());
+  QPLOpenConfigDialog();
+  EXPECT_TRUE(QPLIsPlugin());
+  EXPECT_TRUE(QPLOnPluginCheck());
+  EXPECT_TRUE(QPLOnPluginUnCheck());
+  EXPECT_TRUE(ApplyPatchSuspended());
+  EXPECT_TRUE(OpenConfig());
+}
+
+TEST(Exports, PluginApiRecordIsTenBytes) {
+  u8 record[12];
+  std::memset(record, 0xAA, sizeof record);
+  GetPluginAPI(record);
+  EXPECT_EQ(bytes(record, 12), (std::vector<u8>{4, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0xAA, 0xAA}));
+  EXPECT_EQ(record[4], QPLGetStarcraftBuild());
+}
+
+TEST(Exports, GetDataFitsTheLaunchersBuffers) {
+  char name[64], description[109], update_path[55];
+  std::memset(description, 0, sizeof description);
+  GetData(name, description, update_path);
+  EXPECT_STREQ(name, "Velkor for 1.14");
+  std::string credits(description, strnlen(description, sizeof description));
+  ASSERT_LT(credits.size(), sizeof description);
+  std::size_t first_line = credits.find("\r\n");
+  ASSERT_NE(first_line, std::string::npos);
+  EXPECT_EQ(credits.substr(first_line, 4), "\r\n\r\n");
+  EXPECT_TRUE(credits.ends_with("Contains Replay with Text and so on."));
+  std::string path = update_path;
+  EXPECT_EQ(path.rfind("http://", 0), 0u);
+  EXPECT_TRUE(path.ends_with("/files/update/qpl4/vlk114/")) << path;
+}
+
+TEST(Exports, ApplyPatchWritesTheLoaderPatchExactly) {
+  plat::ProcessHandle game = stand_in::create_fake_process(0x004D0000, 0x00030000, true);
+  u8* memory = stand_in::fake_process_memory(game);
+  ASSERT_TRUE(ApplyPatch(game));
+
+  auto at = [&](u32 address) { return memory + (address - 0x004D0000); };
+  EXPECT_EQ(bytes(at(0x004FCE2F), 11), bytes(reinterpret_cast<const u8*>("vlk114.qpl"), 11));
+  const std::vector<u8> stub = {
+      0x6A, 0x01,                                // push 1
+      0x68, 0xA0, 0xB0, 0x6D, 0x00,              // push 0x006DB0A0
+      0xFF, 0x15, 0xB4, 0xD0, 0x4F, 0x00,        // call [0x004FD0B4]
+      0x85, 0xC0,                                // test eax, eax
+      0x75, 0x0B,                                // jnz +11
+      0x68, 0x2F, 0xCE, 0x4F, 0x00,              // push "vlk114.qpl"
+      0xFF, 0x15, 0xE4, 0xD1, 0x4F, 0x00,        // call [0x004FD1E4]
+      0xFF, 0x25, 0xD8, 0xD2, 0x4F, 0x00};       // jmp [0x004FD2D8]
+  EXPECT_EQ(bytes(at(0x004FCE3F), 34), stub);
+  EXPECT_EQ(bytes(at(0x004D1316), 6), (std::vector<u8>{0xE8, 0x24, 0xBB, 0x02, 0x00, 0x90}));
+
+  std::size_t changed = 0;
+  for (u32 i = 0; i < 0x00030000; ++i) changed += memory[i] != 0;
+  EXPECT_LE(changed, 11u + 34u + 6u) << "nothing outside the three ranges";
+  stand_in::destroy_fake_process(game);
+}
+
+TEST(Exports, ApplyPatchStopsAtTheFirstFailedWrite) {
+  plat::ProcessHandle locked = stand_in::create_fake_process(0x004D0000, 0x00030000, false);
+  EXPECT_FALSE(ApplyPatch(locked));
+  stand_in::destroy_fake_process(locked);
+
+  // Name and stub can be written, the call site lies outside the process's memory.
+  plat::ProcessHandle partial = stand_in::create_fake_process(0x004FC000, 0x1000, true);
+  EXPECT_FALSE(ApplyPatch(partial));
+  u8* memory = stand_in::fake_process_memory(partial);
+  EXPECT_STREQ(reinterpret_cast<char*>(memory + 0xE2F), "vlk114.qpl");
+  EXPECT_EQ(memory[0xE3F], 0x6A);
+  stand_in::destroy_fake_process(partial);
+}
+
+TEST(Exports, NeverTouchThePluginsState) {
+  plat::ProcessHandle game = stand_in::create_fake_process(0x004D0000, 0x00030000, true);
+  char a[512], b[512], c[512];
+  QPLGetName(a);
+  QPLGetDescription(a);
+  GetData(a, b, c);
+  GetPluginAPI(a);
+  ApplyPatch(game);
+  EXPECT_EQ(log_enabled, 0u);
+  EXPECT_EQ(patches_installed, 0u);
+  EXPECT_EQ(module_handle, nullptr);
+  EXPECT_EQ(game_directory[0], '\0');
+  stand_in::destroy_fake_process(game);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/lifecycle.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "platform/posix/stand_in.h"
+#include "tests/core/exports.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+plat::ModuleHandle const instance = reinterpret_cast<plat::ModuleHandle>(0x10000000);
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_space_reset();
+    stand_in::reset();
+    module_handle = nullptr;
+    game_process = nullptr;
+    game_directory[0] = log_path[0] = '\0';
+    log_enabled = 0;
+    patches_installed = 0;
+    log_banner_written = false;
+  }
+
+  void host(const std::string& exe_name) { stand_in::set_executable_path(dir.file(exe_name).c_str()); }
+
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> lines;
+    std::string log = dir.read("velkor-debug.txt");
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = log.substr(at, end - at);
+      std::size_t arrow = line.find("-> ");
+      if (arrow != std::string::npos) lines.push_back(line.substr(arrow + 3));
+    }
+    return lines;
+  }
+
+  std::vector<std::string> box_texts() {
+    std::vector<std::string> texts;
+    for (const auto& box : stand_in::boxes()) texts.push_back(box.caption + ": " + box.text);
+    return texts;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(Lifecycle, InTheLaunchersProcessAttachDoesNothingAndExportsStillAnswer) {
+  host("Chaoslauncher.exe");
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(module_handle, nullptr);
+  EXPECT_EQ(log_enabled, 0u);
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+  EXPECT_TRUE(stand_in::boxes().empty());
+  EXPECT_EQ(QPLGetBuildversion(), 97);
+
+  EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1) << "tear-down is harmless there";
+  EXPECT_EQ(dir.read("velkor-debug.txt"), "");
+}
+
+TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
+  host("StarCraft.exe");
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(module_handle, instance);
+  EXPECT_EQ(std::string(game_directory), dir.path() + "/");
+  EXPECT_EQ(std::string(log_path), dir.path() + "/velkor-debug.txt");
+  EXPECT_EQ(log_enabled, 1u);
+  EXPECT_EQ(game_process, plat::current_process());
+  EXPECT_EQ(fake_game().install_patches_calls, 1);
+  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_TRUE(stand_in::boxes().empty());
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
+                                                   "Initializating velkor.qpl", "Initialization complete"}));
+
+  EXPECT_EQ(DllMain(instance, DLL_THREAD_ATTACH, nullptr), 1);
+  EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1);
+  EXPECT_EQ(log_lines().back(), "velkor.qpl unloaded");
+}
+
+TEST_F(Lifecycle, HostNameIsComparedWithoutRegardToCase) {
+  for (const char* name : {"STARCRAFT.EXE", "starcraft-sim"}) {
+    SetUp();
+    host(name);
+    EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+    EXPECT_EQ(fake_game().install_patches_calls, 1) << name;
+  }
+  SetUp();
+  host("starcraf.exe");
+  DllMain(instance, DLL_ATTACH, nullptr);
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+}
+
+TEST_F(Lifecycle, OtherGameVersionShowsItThenAsksAndRetryGoesOn) {
+  host("StarCraft.exe");
+  stand_in::set_executable_version({true, true, true, 0x0001000F, 0x00000000});
+  stand_in::queue_box_answer(plat::ANSWER_OK);
+  stand_in::queue_box_answer(plat::ANSWER_RETRY);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+
+  auto boxes = stand_in::boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Version");
+  EXPECT_EQ(boxes[0].text, "Version detected: major 1000f, minor 0");
+  EXPECT_EQ(boxes[1].caption, "Wrong starcraft version detected");
+  EXPECT_EQ(boxes[1].style, 0x115u) << "retry/cancel, error icon, Cancel as default";
+  EXPECT_EQ(boxes[1].text.rfind("This version only support 1.14 but an other patch has been detected. If blizzard "
+                                "just patched, you have to play without Velkor until it's updated",
+                                0),
+            0u);
+  EXPECT_TRUE(boxes[1].text.ends_with(". Press retry if you want to try to continue but it will most likely crash."));
+  EXPECT_EQ(fake_game().install_patches_calls, 1);
+}
+
+TEST_F(Lifecycle, CancelEndsTheProcessWithCodeOne) {
+  host("StarCraft.exe");
+  stand_in::set_executable_version({true, true, true, 0x0001000F, 0});
+  stand_in::queue_box_answer(plat::ANSWER_OK);
+  stand_in::queue_box_answer(plat::ANSWER_CANCEL);
+  EXPECT_EXIT(DllMain(instance, DLL_ATTACH, nullptr), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Lifecycle, MissingOrUnreadableVersionGoesStraightToTheRetryBox) {
+  for (stand_in::ExecutableVersion version : {stand_in::ExecutableVersion{false, true, true, 0, 0},
+                                              stand_in::ExecutableVersion{true, false, true, 0, 0},
+                                              stand_in::ExecutableVersion{true, true, false, 0, 0}}) {
+    SetUp();
+    host("StarCraft.exe");
+    stand_in::set_executable_version(version);
+    stand_in::queue_box_answer(plat::ANSWER_RETRY);
+    EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+    auto boxes = stand_in::boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Wrong starcraft version detected");
+  }
+}
+
+TEST_F(Lifecycle, WinsockFailureIsCriticalAndUnloads) {
+  host("StarCraft.exe");
+  stand_in::set_winsock_fails(true);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 0);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Velkor Critical Error: Unable to initialize WinSock"});
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+}
+
+TEST_F(Lifecycle, ThreadsThatCannotStartAreReportedAndStartUpGoesOn) {
+  host("StarCraft.exe");
+  stand_in::set_thread_start_fails(true);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"error: Can not create the event manager thread",
+                                                   "error: Cannot create watcher thread",
+                                                   "error: Can not create the GUI thread"}));
+  auto lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "IM API not initialized.");
+  EXPECT_EQ(lines.back(), "Initialization complete");
+  EXPECT_EQ(patches_installed, 1u);
+}
+
+TEST_F(Lifecycle, WatcherReportsALadderThreadThatEndsWhileTheGameRuns) {
+  host("StarCraft.exe");
+  snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+  log_enabled = 1;
+  stand_in::set_thread_start_fails(true);
+  watcher_thread(nullptr);  // the ladder thread cannot start: the wait returns at once
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"error: Can not create the WGT thread"});
+  EXPECT_TRUE(log_lines().empty()) << "no game window: nothing to report";
+
+  stand_in::create_window("SWarClass", nullptr);
+  watcher_thread(nullptr);
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"Critical error: WGT main thread terminated"});
+}
+
+}  // namespace

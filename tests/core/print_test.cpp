@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/game_map.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "platform/posix/stand_in.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/temp_dir.h"
+#include "ui/config_window.h"
+
+namespace {
+
+class Print : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_space_reset();
+    stand_in::reset();
+    config_log_attach(nullptr);
+    chat_queue_init();
+    chat_queue_drain();
+    fake_game().calls.clear();
+    snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+    log_enabled = 1;
+    log_banner_written = false;
+    patches_installed = 1;
+  }
+  void TearDown() override {
+    patches_installed = 0;
+    log_enabled = 0;
+  }
+
+  std::vector<std::string> shown_after_drain() {
+    chat_queue_drain();
+    return fake_game().printed();
+  }
+
+  // The Battle.net chat screen with its list box (battle.snp is not loaded here).
+  plat::WindowHandle open_chat_screen() {
+    plat::WindowHandle dialog = stand_in::create_window("SDlgDialog", nullptr);
+    plat::WindowHandle list = nullptr;
+    for (int i = 0; i < 17; ++i) {
+      plat::WindowHandle child = stand_in::create_window("Static", dialog);
+      if (i == 9) list = child;
+    }
+    return list;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(Print, InGameLevelsGoThroughTheQueueWithTheirCuts) {
+  game::game_state.set(3);
+  const std::string long_text(300, 'x');
+  chat_print(PRINT_INFO, "Observer mode enabled.");
+  chat_print(PRINT_ERROR, "%s", long_text.c_str());
+  chat_print(PRINT_INFO, "%s", long_text.c_str());
+  chat_print(PRINT_LOG, "log only");
+  chat_print(PRINT_LOG_TOO, "log only too");
+  EXPECT_TRUE(fake_game().printed().empty()) << "nothing is shown before the frame drains the queue";
+
+  auto shown = shown_after_drain();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "Observer mode enabled.");
+  EXPECT_EQ(shown[1], "\x06" + std::string(254, 'x'));
+  EXPECT_EQ(shown[2], std::string(255, 'x'));
+  EXPECT_NE(dir.read("velkor-debug.txt").find("log only too"), std::string::npos);
+}
+
+TEST_F(Print, OutsideAGameLinesGoToTheBattleNetChatListUncut) {
+  plat::WindowHandle list = open_chat_screen();
+  const std::string long_text(600, 'y');
+  chat_print(PRINT_ERROR, "error");
+  chat_print(PRINT_INFO, "info");
+  chat_print(PRINT_LOG, "log");
+  chat_print(PRINT_INFO, "%s", long_text.c_str());
+  EXPECT_EQ(stand_in::listbox_strings(list),
+            (std::vector<std::string>{"error", "info", "log", std::string(511, 'y')}));
+  EXPECT_TRUE(shown_after_drain().empty());
+}
+
+TEST_F(Print, BeforePatchesAreInstalledOnlyTheLogAndCriticalBoxes) {
+  patches_installed = 0;
+  plat::WindowHandle list = open_chat_screen();
+  game::game_state.set(3);
+  for (u32 level : {1u, 2u, 3u, 4u}) chat_print(level, "quiet %u", level);
+  chat_print(PRINT_CRITICAL, "broken %d", 7);
+
+  EXPECT_TRUE(shown_after_drain().empty());
+  EXPECT_TRUE(stand_in::listbox_strings(list).empty());
+  auto boxes = stand_in::boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Velkor Critical Error");
+  EXPECT_EQ(boxes[0].text, "broken 7");
+  EXPECT_EQ(boxes[0].style, 0x10u);
+  std::string log = dir.read("velkor-debug.txt");
+  for (const char* line : {"quiet 1", "quiet 2", "quiet 3", "quiet 4", "broken 7"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(Print, CriticalBoxInAGameDoesNotQueue) {
+  game::game_state.set(3);
+  chat_print(PRINT_CRITICAL, "Starcraft function redirect failed");
+  EXPECT_EQ(stand_in::boxes().size(), 1u);
+  EXPECT_TRUE(shown_after_drain().empty());
+}
+
+TEST_F(Print, QueueKeepsPushOrderAcrossTwoProducers) {
+  chat_queue_push("first");
+  chat_queue_push("second");
+  EXPECT_EQ(shown_after_drain(), (std::vector<std::string>{"first", "second"}));
+  fake_game().calls.clear();
+
+  constexpr int per_thread = 500;
+  auto produce = [](char tag) {
+    for (int i = 0; i < per_thread; ++i) chat_queue_push((std::string(1, tag) + std::to_string(i)).c_str());
+  };
+  std::thread a(produce, 'A');
+  std::thread b(produce, 'B');
+  a.join();
+  b.join();
+  auto shown = shown_after_drain();
+  ASSERT_EQ(shown.size(), 2u * per_thread);
+  int next_a = 0, next_b = 0;
+  for (const std::string& line : shown) {
+    int& next = line[0] == 'A' ? next_a : next_b;
+    EXPECT_EQ(line.substr(1), std::to_string(next)) << "each producer's lines come out in its push order";
+    ++next;
+  }
+  EXPECT_TRUE(shown_after_drain().size() == shown.size()) << "the queue is empty after a drain";
+}
+
+TEST_F(Print, QueueCopiesTheTextAndDropsNothingAtFiveHundredElevenCharacters) {
+  std::string text(511, 'q');
+  chat_queue_push(text.c_str());
+  text.assign(511, 'z');  // the caller's buffer may change at once
+  auto shown = shown_after_drain();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], std::string(511, 'q'));
+}
+
+TEST_F(Print, LogLinesCarryTheTimeAndTheTextUnformatted) {
+  chat_print(PRINT_LOG, "%s", "100% sure %d %s");
+  chat_print(PRINT_LOG, "%s", std::string(400, 'L').c_str());
+  std::string log = dir.read("velkor-debug.txt");
+  std::regex expected(
+      "\\*{23}\n Velkor Log \n\\*{23}\n"
+      "\\d\\d:\\d\\d:\\d\\d-> 100% sure %d %s\n"
+      "\\d\\d:\\d\\d:\\d\\d-> L{255}\n");
+  EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST_F(Print, BannerIsWrittenOncePerProcessNotPerFile) {
+  chat_print(PRINT_LOG, "one");
+  snprintf(log_path, sizeof log_path, "%s", dir.file("second-log.txt").c_str());
+  chat_print(PRINT_LOG, "two");
+  EXPECT_EQ(dir.read("second-log.txt").find("Velkor Log"), std::string::npos);
+  EXPECT_NE(dir.read("velkor-debug.txt").find("Velkor Log"), std::string::npos);
+}
+
+TEST_F(Print, LogViewIsFedEvenWhenTheFileCannotBeOpened) {
+  config_log_init();
+  plat::WindowHandle pane = stand_in::create_window("Edit", nullptr);
+  config_log_attach(pane);
+  snprintf(log_path, sizeof log_path, "%s", dir.file("missing-folder/velkor-debug.txt").c_str());
+  chat_print(PRINT_LOG, "still seen");
+  chat_print(PRINT_INFO, "and %s", "this");
+  char text[128];
+  plat::window_get_text(pane, text, sizeof text);
+  EXPECT_STREQ(text, "still seen\r\nand this\r\n");
+  config_log_attach(nullptr);
+}
+
+TEST_F(Print, NothingIsLoggedWhileLoggingIsOff) {
+  log_enabled = 0;
+  chat_print(PRINT_LOG, "unseen");
+  EXPECT_EQ(dir.read("velkor-debug.txt"), "");
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// What unit tests put in place of the game: a buffer that plays the game's address space and
+// a recording stand-in for every game routine the plugin calls.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+struct GameCall {
+  std::string routine;
+  std::string text;  // the text argument, where the routine takes one
+  std::vector<u32> values;
+};
+
+struct FakeGame {
+  std::vector<GameCall> calls;
+  std::function<u32(u32)> unit_from_id = [](u32) { return 0u; };
+  std::function<u32(u32)> unit_name = [](u32) { return 0u; };
+  std::function<u32(u32)> command_length = [](u32) { return 1u; };
+  std::function<u32()> save_replay = [] { return 1u; };
+  int install_patches_calls = 0;
+
+  std::vector<std::string> printed() const;  // texts shown by game_print_text, in order
+  std::vector<GameCall> calls_to(const std::string& routine) const;
+};
+
+FakeGame& fake_game();
+
+// Maps game addresses 0x00000000-0x00FFFFFF onto a zeroed buffer and resets the fake routines.
+void game_space_reset();
+// A game address in the buffer's free area (above the game image) for test records.
+u32 game_scratch(u32 size);

@@ -10,10 +10,10 @@
 
 #ifdef _WIN32
 #define VLK_EXPORT extern "C" __declspec(dllexport)
-#define VLK_STDCALL __stdcall
+#define VLK_ENTRY extern "C" __stdcall  // found by the loader, not exported
 #else
 #define VLK_EXPORT extern "C" __attribute__((visibility("default")))
-#define VLK_STDCALL
+#define VLK_ENTRY VLK_EXPORT  // the game stand-in's loader looks it up by name
 #endif
 
 #pragma pack(push, 1)
@@ -72,6 +72,6 @@ VLK_EXPORT void GetData(char* name, char* description, char* update_path) {
 
 VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) { return loader_patch_apply(process); }
 
-VLK_EXPORT int VLK_STDCALL DllMain(plat::ModuleHandle instance, unsigned long reason, void*) {
+VLK_ENTRY int DllMain(plat::ModuleHandle instance, unsigned long reason, void*) {
   return plugin_entry(instance, static_cast<u32>(reason)) ? 1 : 0;
 }

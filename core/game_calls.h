@@ -20,3 +20,10 @@ u32 game_command_length(u32 command);
 u32 game_save_replay();
 void game_recall_group(u32 group);
 void game_order_marker(u32 map_x, u32 map_y);
+
+// The game's own code of a hooked routine, run from inside its handler with the registers the
+// game's caller passed.
+void game_start_routine();
+void game_frame_routine();
+u32 game_replay_saved_routine();
+u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4);

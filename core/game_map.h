@@ -106,6 +106,12 @@ inline constexpr GameField<u32> text{0x6A};  // pointer to the text buffer
 inline constexpr u32 cursor = 0x94;          // u32 cursor position
 }  // namespace chat_box_record
 
+// The record in ecx at chat_format_site.
+namespace chat_format_record {
+inline constexpr GameField<u32> text{0x14};
+inline constexpr GameField<u8> kind{0x18};
+}  // namespace chat_format_record
+
 // ---- replays ---------------------------------------------------------------------------------
 inline constexpr GameText<260> replay_file_path{0x0057ED04};
 inline constexpr GameText<260> replay_name_buffer{0x0051AF98};
@@ -172,6 +178,8 @@ inline constexpr GameRoutine game_lobby_slot_left{0x004A7CC0};
 inline constexpr GameRoutine game_replay_block{0x004CD0B0};
 
 // ---- call and jump patch sites and continuations -------------------------------------------------
+inline constexpr GameCode overlay_text_continue{0x0048C3F5};     // behind mov al, [map_reveal_byte]
+inline constexpr GameCode overlay_refresh_continue{0x004D0D15};  // behind mov edx, [refresh_dword]
 inline constexpr GameCode game_end_site{0x004B3A5C};  // mov eax, [active_player_id]
 inline constexpr GameCode game_end_continue{0x004B3A61};
 inline constexpr GameCode chat_format_site{0x0044FE3F};

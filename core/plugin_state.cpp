@@ -1,14 +1,8 @@
 #include "core/plugin_state.h"
 
-#include <cstdint>
-
-#include "core/game_memory.h"
-
 plat::ModuleHandle module_handle = nullptr;
 plat::ProcessHandle game_process = nullptr;
 char game_directory[260] = {};
 char log_path[260] = {};
 volatile u32 log_enabled = 0;
 volatile u32 patches_installed = 0;
-
-std::uintptr_t game_memory_offset = 0;

@@ -92,6 +92,17 @@ u32 game_save_replay() {
 void game_recall_group(u32 group) { record("recall_group", nullptr, {group}); }
 void game_order_marker(u32 x, u32 y) { record("order_marker", nullptr, {x, y}); }
 
+void game_start_routine() { record("game_start_routine", nullptr, {}); }
+void game_frame_routine() { record("frame_routine", nullptr, {}); }
+u32 game_replay_saved_routine() {
+  record("replay_saved_routine", nullptr, {});
+  return fake_game().replay_saved_routine();
+}
+u32 game_replay_block_routine(u32 a1, u32 a2, u32 a3, u32 a4) {
+  record("replay_block_routine", nullptr, {a1, a2, a3, a4});
+  return fake_game().replay_block_routine(a1, a2, a3, a4);
+}
+
 // The real installation rewrites game code (x86 builds, proven over starcraft-sim).
 void install_patches() {
   ++fake_game().install_patches_calls;

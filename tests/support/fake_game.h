@@ -19,6 +19,8 @@ struct FakeGame {
   std::function<u32(u32)> unit_name = [](u32) { return 0u; };
   std::function<u32(u32)> command_length = [](u32) { return 1u; };
   std::function<u32()> save_replay = [] { return 1u; };
+  std::function<u32()> replay_saved_routine = [] { return 1u; };
+  std::function<u32(u32, u32, u32, u32)> replay_block_routine = [](u32, u32, u32, u32) { return 0u; };
   int install_patches_calls = 0;
 
   std::vector<std::string> printed() const;  // texts shown by game_print_text, in order

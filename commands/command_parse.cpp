@@ -1,0 +1,3 @@
+#include "commands/command_parse.h"
+
+u32 command_parse(const char*) { return 0; }

@@ -1,0 +1,3 @@
+#include "core/game_memory.h"
+
+std::uintptr_t game_memory_offset = 0;

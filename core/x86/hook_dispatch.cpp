@@ -1,0 +1,172 @@
+// The dispatchers behind the hook thunks: they hand the game's registers and stack arguments
+// to the handlers (plain C++ functions of their subsystems) and choose where the game goes on.
+#include "commands/command_parse.h"
+#include "core/game_calls.h"
+#include "core/game_map.h"
+#include "core/overlay.h"
+#include "core/x86/hook_frame.h"
+#include "core/x86/hook_list.h"
+#include "game/actions.h"
+#include "game/game_events.h"
+#include "online/im_bridge.h"
+#include "replay/rwt_record.h"
+
+#define VELKOR_DEFINE_SLOT(name, routine) u32 hook_slot_##name = (routine).address;
+VELKOR_TRAMPOLINE_HOOKS(VELKOR_DEFINE_SLOT)
+#undef VELKOR_DEFINE_SLOT
+
+// Set by install_patches: the copy of the game's bytes displaced by the command-recorded jump.
+u32 command_recorded_resume = 0;
+
+namespace {
+
+// The frames of the hooks whose handlers run the game's routine in their course. These hooks
+// run on the game's thread and never inside themselves.
+HookFrame* game_start_frame = nullptr;
+HookFrame* frame_frame = nullptr;
+HookFrame* replay_saved_frame = nullptr;
+HookFrame* replay_block_frame = nullptr;
+
+// Runs a hooked routine for the game's caller: the caller's registers go in, and what the
+// routine leaves in them goes back to the caller. `popped`: argument bytes it removes.
+u32 run_for_caller(HookFrame* frame, u32 slot, GameRoutine routine, std::initializer_list<u32> args = {},
+                   u32 popped = 0) {
+  GameRegs regs{frame->eax, frame->ebx, frame->ecx, frame->edx, frame->esi, frame->edi, frame->ebp};
+  vlk_game_call(&regs, slot_or(slot, routine), args.begin(), static_cast<u32>(args.size()), popped);
+  frame->eax = regs.eax;
+  frame->ebx = regs.ebx;
+  frame->ecx = regs.ecx;
+  frame->edx = regs.edx;
+  frame->esi = regs.esi;
+  frame->edi = regs.edi;
+  frame->ebp = regs.ebp;
+  return regs.eax;
+}
+
+const char* text_at(u32 address) { return address != 0 ? game_chars(address) : nullptr; }
+
+u32 return_to_caller() { return code_address(vlk_return_0); }
+
+}  // namespace
+
+void game_start_routine() { run_for_caller(game_start_frame, hook_slot_game_start, game::game_start); }
+void game_frame_routine() { run_for_caller(frame_frame, hook_slot_frame, game::game_frame); }
+u32 game_replay_saved_routine() {
+  return run_for_caller(replay_saved_frame, hook_slot_replay_saved, game::game_replay_saved);
+}
+u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4) {
+  return run_for_caller(replay_block_frame, hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
+                        16);
+}
+
+extern "C" {
+
+u32 hook_dispatch_chat_line(HookFrame* frame) {
+  if (on_chat_line(text_at(frame->eax), frame->argument(0), frame->argument(1), frame->argument(2)))
+    return slot_or(hook_slot_chat_line, game::game_chat_line);
+  return code_address(vlk_return_12);  // hidden: the routine would have removed its 12 bytes
+}
+
+u32 hook_dispatch_print_text(HookFrame* frame) {
+  if (frame->edi != 0) whisper_capture(text_at(frame->edi));
+  frame->eax = 0;
+  return slot_or(hook_slot_print_text, game::game_print_text);
+}
+
+u32 hook_dispatch_game_start(HookFrame* frame) {
+  game_start_frame = frame;
+  on_game_start();
+  return return_to_caller();
+}
+
+u32 hook_dispatch_frame(HookFrame* frame) {
+  frame_frame = frame;
+  on_frame();
+  return return_to_caller();
+}
+
+u32 hook_dispatch_replay_saved(HookFrame* frame) {
+  replay_saved_frame = frame;
+  frame->eax = on_replay_saved();
+  return return_to_caller();
+}
+
+u32 hook_dispatch_send_chat(HookFrame* frame) {
+  if (command_parse(text_at(frame->esi)) != 0) return return_to_caller();
+  return slot_or(hook_slot_send_chat, game::game_send_chat);
+}
+
+u32 hook_dispatch_select_command(HookFrame* frame) {
+  on_select_command(frame->argument(0));
+  return slot_or(hook_slot_select_command, game::game_select_command);
+}
+
+u32 hook_dispatch_order_command(HookFrame* frame) {
+  on_order_command(frame->eax);
+  return slot_or(hook_slot_order_command, game::game_order_command);
+}
+
+u32 hook_dispatch_target_command(HookFrame* frame) {
+  on_target_command(frame->eax);
+  return slot_or(hook_slot_target_command, game::game_target_command);
+}
+
+// Entered by the call at game_end_site: its return address is game_end_continue.
+u32 hook_dispatch_game_end(HookFrame* frame) {
+  on_game_end(frame->ecx);
+  frame->eax = game::active_player_id.get();  // the displaced MOV EAX, [active_player_id]
+  return return_to_caller();
+}
+
+u32 hook_dispatch_chat_format(HookFrame* frame) {
+  chat_format_fix(frame->ecx);
+  return return_to_caller();
+}
+
+// Observer hooks: the game's routines run unchanged until observer mode takes them over.
+u32 hook_dispatch_selection_refresh(HookFrame*) { return slot_or(hook_slot_selection_refresh, game::game_selection_refresh); }
+u32 hook_dispatch_selection_store(HookFrame*) { return slot_or(hook_slot_selection_store, game::game_selection_store); }
+u32 hook_dispatch_selection_circle(HookFrame*) { return slot_or(hook_slot_selection_circle, game::game_selection_circle); }
+u32 hook_dispatch_draw_player_value(HookFrame*) { return slot_or(hook_slot_draw_player_value, game::game_draw_player_value); }
+u32 hook_dispatch_view_mode(HookFrame*) { return slot_or(hook_slot_view_mode, game::game_view_mode); }
+u32 hook_dispatch_status_begin(HookFrame*) { return slot_or(hook_slot_status_begin, game::game_status_begin); }
+u32 hook_dispatch_status_end(HookFrame*) { return slot_or(hook_slot_status_end, game::game_status_end); }
+
+u32 hook_dispatch_overlay_text(HookFrame* frame) {
+  overlay_text_draw();
+  frame->eax = (frame->eax & 0xFFFFFF00u) | game::map_reveal_byte.get();  // MOV AL, [map_reveal_byte]
+  return game::overlay_text_continue.address;
+}
+
+u32 hook_dispatch_overlay_refresh(HookFrame* frame) {
+  overlay_refresh();
+  frame->edx = game::refresh_dword.get();  // MOV EDX, [refresh_dword]
+  return game::overlay_refresh_continue.address;
+}
+
+// Plugin-user detection: the game's routines run unchanged until the lobby scan takes them over.
+u32 hook_dispatch_lobby_update(HookFrame*) { return slot_or(hook_slot_lobby_update, game::game_lobby_update); }
+u32 hook_dispatch_lobby_reset_a(HookFrame*) { return slot_or(hook_slot_lobby_reset_a, game::game_lobby_reset_a); }
+u32 hook_dispatch_lobby_reset_b(HookFrame*) { return slot_or(hook_slot_lobby_reset_b, game::game_lobby_reset_b); }
+u32 hook_dispatch_lobby_slot_left(HookFrame*) { return slot_or(hook_slot_lobby_slot_left, game::game_lobby_slot_left); }
+
+u32 hook_dispatch_replay_block(HookFrame* frame) {
+  replay_block_frame = frame;
+  frame->eax = on_replay_block(frame->argument(0), frame->argument(1), frame->argument(2), frame->argument(3));
+  return code_address(vlk_return_16);
+}
+
+// Entered by a jump: all registers go back unchanged, and the game's displaced bytes run.
+u32 hook_dispatch_command_recorded(HookFrame* frame) {
+  on_command_recorded(frame->ebx, frame->esi);
+  return command_recorded_resume;
+}
+
+u32 hook_dispatch_replay_command(HookFrame* frame) {
+  on_replay_command(frame->eax);
+  frame->ecx = frame->eax;  // the displaced MOV ECX, EAX; MOVZX EAX, BYTE [ECX]
+  frame->eax = game_load<u8>(frame->ecx);
+  return game::replay_command_continue.address;
+}
+
+}  // extern "C"

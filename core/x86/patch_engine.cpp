@@ -1,0 +1,80 @@
+#include "core/x86/patch_engine.h"
+
+#include <cstring>
+
+#include "core/game_memory.h"
+#include "core/x86_encoding.h"
+
+namespace {
+
+constexpr char error_caption[] = "error";
+
+u32 host_address(const void* block) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(block)); }
+
+u32 fail(const char* text) {
+  plat::message_box(nullptr, text, error_caption, plat::BOX_OK);
+  return 0;
+}
+
+// Both scratch blocks go back to the heap on every path.
+struct Scratch {
+  u8* first = nullptr;
+  u8* second = nullptr;
+  ~Scratch() {
+    plat::heap_free(first);
+    plat::heap_free(second);
+  }
+};
+
+void write_branch(u8* at, u8 opcode, u32 from, u32 to) {
+  Branch32 branch{opcode, branch_displacement(from, to)};
+  std::memcpy(at, &branch, sizeof branch);
+}
+
+}  // namespace
+
+void patch_bytes(u32 address, const void* bytes, u32 length) {
+  void* at = game_host(address);
+  u32 old_protection = 0;
+  plat::virtual_protect(at, length, plat::PROTECT_RWX, &old_protection);
+  std::memcpy(at, bytes, length);
+  plat::virtual_protect(at, length, old_protection, &old_protection);
+}
+
+u32 patch_branch(u8 opcode, u32 at, u32 to) {
+  if (at == 0 || to == 0) return 0;
+  const Branch32 branch{opcode, branch_displacement(at, to)};
+  patch_bytes(at, &branch, sizeof branch);
+  return at;
+}
+
+u32 hook_function(plat::ProcessHandle process, u32 target, u32 n, u32 handler) {
+  Scratch scratch;
+  scratch.first = static_cast<u8*>(plat::heap_alloc(n + sizeof(Branch32)));
+  scratch.second = static_cast<u8*>(plat::heap_alloc(n));
+  if (scratch.first == nullptr || scratch.second == nullptr) return fail("failing first VallocX");
+
+  if (!plat::read_process_memory(process, target, scratch.first, n)) return fail("failing first VallocX");
+  void* trampoline = plat::virtual_alloc_exec(n + sizeof(Branch32));
+  if (trampoline == nullptr) return fail("failing first VallocX");
+  u32 trampoline_address = host_address(trampoline);
+
+  // The jump behind the displaced bytes lands on target + n.
+  write_branch(scratch.first + n, OPCODE_JMP, trampoline_address + n, target + n);
+  if (!plat::write_process_memory(process, trampoline_address, scratch.first, n + sizeof(Branch32)))
+    return fail("failling 1st WPM");
+
+  if (!plat::read_process_memory(process, target, scratch.second, n)) return fail("failling 1st WPM");
+  write_branch(scratch.second, OPCODE_JMP, target, handler);
+  std::memset(scratch.second + sizeof(Branch32), OPCODE_INT3, n - sizeof(Branch32));
+  if (!plat::write_process_memory(process, target, scratch.second, n)) return fail("failling 2nd WPM");
+  return trampoline_address;
+}
+
+u32 resume_stub(u32 at, u32 length, u32 continue_at) {
+  auto* stub = static_cast<u8*>(plat::virtual_alloc_exec(length + sizeof(Branch32)));
+  if (stub == nullptr) return 0;
+  std::memcpy(stub, game_host(at), length);
+  write_branch(stub + length, OPCODE_JMP, host_address(stub) + length, continue_at);
+  return host_address(stub);
+}

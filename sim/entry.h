@@ -1,0 +1,28 @@
+#pragma once
+// The stand-in's game calling one of its routines (or whatever the plugin put there).
+#include <cstddef>
+
+#include "platform/types.h"
+
+namespace sim {
+
+struct GameCall {
+  u32 target;
+  u32 eax, ebx, ecx, edx, esi, edi, ebp;  // registers going in
+  u32 count;                              // stack arguments
+  const u32* args;                        // args[0] nearest the return address
+  u32 esp_before;                         // esp with the arguments pushed, before CALL
+  u32 esp_after;                          // esp after the routine returned
+  u32 out_eax, out_ebx, out_ecx, out_edx, out_esi, out_edi, out_ebp, out_eflags;
+
+  // Bytes of arguments the routine removed.
+  u32 popped() const { return esp_after - esp_before; }
+};
+
+}  // namespace sim
+
+extern "C" void sim_game_call(sim::GameCall* call);
+
+static_assert(offsetof(sim::GameCall, count) == 32 && offsetof(sim::GameCall, args) == 36 &&
+              offsetof(sim::GameCall, esp_before) == 40 && offsetof(sim::GameCall, out_eax) == 48 &&
+              offsetof(sim::GameCall, out_ebp) == 72 && offsetof(sim::GameCall, out_eflags) == 76);

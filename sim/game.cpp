@@ -1,0 +1,376 @@
+#include "sim/game.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+#include "core/game_map.h"
+#include "core/lifecycle.h"
+#include "platform/posix/stand_in.h"
+#include "sim/image.h"
+#include "sim/routines.h"
+
+namespace sim {
+
+namespace {
+
+std::mutex output_mutex;
+Output output;
+Setup setup;
+PluginLoader plugin_loader;
+std::function<bool()> launcher_step;
+std::deque<int> box_answers;
+
+// The game's own heap records.
+u32 chat_box_text = 0;
+u32 line_buffer = 0;
+
+constexpr u32 startup_routine = 0x004D1300;
+constexpr u32 sentinels[] = {0xA0A0A0A0, 0xB0B0B0B0, 0xC0C0C0C0, 0xD0D0D0D0, 0x50505050, 0xD1D1D1D1, 0xE0E0E0E0};
+constexpr char register_names[][4] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
+
+// The game's original references to its three replay-saving buffers.
+constexpr u32 old_buffer_a = 0x0065A000, old_buffer_b = 0x0065C000, old_buffer_c = 0x0065E000;
+
+void say(const std::string& line) {
+  std::lock_guard lock(output_mutex);
+  if (output) output(line);
+}
+
+std::string text_at(u32 address) {
+  return address != 0 ? std::string(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address))) : "";
+}
+
+u32 frame_now() { return game::game_frame_count.get(); }
+
+const char* answer_name(int answer) {
+  switch (answer) {
+    case plat::ANSWER_CANCEL: return "cancel";
+    case plat::ANSWER_RETRY: return "retry";
+    default: return "ok";
+  }
+}
+
+int answer_box(const stand_in::BoxRecord& box, int default_answer) {
+  int answer = default_answer;
+  {
+    std::lock_guard lock(output_mutex);
+    if (!box_answers.empty()) {
+      answer = box_answers.front();
+      box_answers.pop_front();
+    }
+  }
+  say("box " + visible(box.caption) + ": " + visible(box.text) + " -> " + answer_name(answer));
+  return answer;
+}
+
+void listbox_line(plat::WindowHandle, const char* text) { say("bnet " + visible(text)); }
+
+void* loaded_plugin = nullptr;
+
+u32 load_plugin_file(const std::string& name) {
+  std::string path = setup.dir + "/" + name;
+  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/" + name;
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    say(std::string("load ") + name + ": " + ::dlerror());
+    return 0;
+  }
+  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(library, "DllMain"));
+  if (entry == nullptr || entry(library, DLL_ATTACH, nullptr) == 0) {
+    ::dlclose(library);
+    return 0;
+  }
+  loaded_plugin = library;
+  return static_cast<u32>(reinterpret_cast<std::uintptr_t>(library));
+}
+
+// The launcher: asks the plugin's exports in its own process and writes the loader patch into
+// the game's, then unloads the plugin again.
+bool launcher_default() {
+  std::string path = setup.dir + "/vlk114.qpl";
+  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/vlk114.qpl";
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    say(std::string("launcher: ") + ::dlerror());
+    return false;
+  }
+  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(library, "DllMain"));
+  auto get_name = reinterpret_cast<void (*)(char*)>(::dlsym(library, "QPLGetName"));
+  auto build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetBuildversion"));
+  auto game_build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetStarcraftBuild"));
+  auto apply_patch = reinterpret_cast<bool (*)(plat::ProcessHandle)>(::dlsym(library, "ApplyPatch"));
+  bool patched = false;
+  if (entry != nullptr && get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
+    entry(library, DLL_ATTACH, nullptr);
+    char name[64] = {};
+    get_name(name);
+    say("launcher " + std::string(name) + ", build " + std::to_string(build()) + ", game build " +
+        std::to_string(game_build()));
+    patched = apply_patch(plat::current_process());
+    say(patched ? "launcher patch applied" : "launcher patch failed");
+    entry(library, DLL_DETACH, nullptr);
+  }
+  ::dlclose(library);
+  return patched;
+}
+
+void use_executable() {
+  stand_in::set_executable_path((setup.dir + "/" + setup.exe).c_str());
+  stand_in::set_executable_version({true, true, true, setup.version_ms, setup.version_ls});
+}
+
+// The game's code around the plugin's byte patches, and its start-up.
+void lay_out_game_code() {
+  // Conditional jumps and data references the plugin rewrites.
+  struct Bytes {
+    u32 address;
+    std::vector<u8> bytes;
+  };
+  const Bytes sites[] = {
+      {game::nop_patch_site.address, {0x74, 0x05}},
+      {game::status_jump_site.address, {0x74, 0x27}},
+      {game::game_start_nop_site.address, {0x75, 0x0C}},
+      {0x0042591E, {0x75, 0x3A}}, {0x004263CD, {0x0F, 0x85, 0xC3, 0x01, 0x00, 0x00}},
+      {0x004265BB, {0x0F, 0x85, 0xB7, 0x01, 0x00, 0x00}}, {0x004267C8, {0x0F, 0x85, 0x38, 0x03, 0x00, 0x00}},
+      {0x0042712D, {0x0F, 0x85, 0x53, 0x01, 0x00, 0x00}}, {0x004272AB, {0x0F, 0x85, 0x93, 0x00, 0x00, 0x00}},
+      {0x00427413, {0x74, 0x0D}}, {0x004277B1, {0x74, 0x21}}, {0x00427B5F, {0x75, 0x5B}},
+      {0x00458A74, {0x0F, 0x85, 0xA2, 0x00, 0x00, 0x00}}, {0x0046ED5C, {0x0F, 0x84, 0xB4, 0x00, 0x00, 0x00}},
+      {0x0046F01A, {0x0F, 0x84, 0x05, 0x01, 0x00, 0x00}}, {0x00492A53, {0x75, 0x33}}, {0x004E5097, {0x75, 0x15}},
+      {0x004E5132, {0x75, 0xDF}},
+      // MOV EAX/ECX/EDX, imm32 with the buffer addresses of the replay-saving code
+      {0x0048654F, {0xB8}}, {0x00486554, {0xB9}}, {0x00486559, {0xBA}}, {0x004865B2, {0xB8}},
+      {0x004865E7, {0xB9}}, {0x004865F0, {0xBA}}, {0x00486602, {0xB8}},
+  };
+  for (const Bytes& site : sites) game_write(site.address, site.bytes.data(), static_cast<u32>(site.bytes.size()));
+  struct Reference {
+    GameCode site;
+    u32 buffer;
+  };
+  const Reference references[] = {
+      {game::replay_buffer_a_refs[0], old_buffer_a}, {game::replay_buffer_a_refs[1], old_buffer_a},
+      {game::replay_buffer_b_refs[0], old_buffer_b}, {game::replay_buffer_b_refs[1], old_buffer_b},
+      {game::replay_buffer_c_refs[0], old_buffer_c}, {game::replay_buffer_c_refs[1], old_buffer_c},
+      {game::replay_buffer_c_refs[2], old_buffer_c},
+  };
+  for (const Reference& reference : references) game_write_value(reference.site.address, reference.buffer);
+
+  // Start-up: PUSH EBP; MOV EBP, ESP; NOPs; CALL [0x004FD2D8] at 0x004D1316; POP EBP; RET.
+  std::vector<u8> startup = {0x55, 0x89, 0xE5};
+  while (startup_routine + startup.size() < game::loader_call_site.address) startup.push_back(0x90);
+  startup.insert(startup.end(), {0xFF, 0x15, 0xD8, 0xD2, 0x4F, 0x00, 0x5D, 0xC3});
+  game_write(startup_routine, startup.data(), static_cast<u32>(startup.size()));
+  game_write_value(game::import_loader_check, routine_info(RoutineId::loader_check).address);
+  game_write_value(game::import_load_library, routine_info(RoutineId::load_library).address);
+  game_write_value(game::import_startup_call, routine_info(RoutineId::startup_continue).address);
+}
+
+// The game's variables before anything happens.
+void lay_out_world() {
+  game_write_value(game::map_reveal_byte.address, u8{0x5A});
+  game_write_value(game::refresh_dword.address, u32{0x0D0D1E55});
+  game_write_value(game::overlay_font.address, u32{0x006CC100});
+  game_write_value(game::default_font.address, u32{0x006CC200});
+  game_write_value(game::banner_title_font.address, u32{0x006CC300});
+  for (u32 slot = 0; slot < 8; ++slot)
+    game_write_value(game::replay_player_table.entry(slot), game::player_record::empty_id);
+
+  u32 box = heap_alloc(0x100);
+  chat_box_text = heap_alloc(0x100);
+  line_buffer = heap_alloc(0x200);
+  game_write_value(game::chat_box.address, box);
+  game::chat_box_record::text.set(box, chat_box_text);
+}
+
+void set_behaviours() {
+  routine_behaviour(RoutineId::chat_line, [](RoutineCall& call) {
+    say("chat " + std::to_string(frame_now()) + " " + visible(text_at(call.eax)));
+  });
+  routine_behaviour(RoutineId::print_text, [](RoutineCall& call) {
+    say("chat " + std::to_string(frame_now()) + " " + visible(text_at(call.edi)));
+  });
+  routine_behaviour(RoutineId::send_chat, [](RoutineCall& call) { say("sent " + visible(text_at(call.esi))); });
+  routine_behaviour(RoutineId::replay_saved, [](RoutineCall& call) { call.eax = 1; });
+  routine_behaviour(RoutineId::save_replay, [](RoutineCall& call) { call.eax = 1; });
+  routine_behaviour(RoutineId::loader_check, [](RoutineCall& call) { call.eax = 0; });
+  routine_behaviour(RoutineId::load_library, [](RoutineCall& call) {
+    std::string name = text_at(call.args.at(0));
+    call.eax = plugin_loader ? plugin_loader(name) : load_plugin_file(name);
+    say("load " + name + (call.eax != 0 ? ": ok" : ": failed"));
+  });
+  routine_behaviour(RoutineId::unit_from_id, [](RoutineCall& call) { call.eax = 0; });
+  routine_behaviour(RoutineId::unit_name, [](RoutineCall& call) { call.eax = 0; });
+  routine_behaviour(RoutineId::command_length, [](RoutineCall& call) { call.eax = 1; });
+}
+
+void write_text(u32 address, const std::string& text) { game_write_text(address, text); }
+
+}  // namespace
+
+std::string visible(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+std::string hex_bytes(const u8* bytes, std::size_t count) {
+  std::string hex;
+  for (std::size_t i = 0; i < count; ++i) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%s%02X", i == 0 ? "" : " ", bytes[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+void game_reset(const Setup& new_setup, Output new_output) {
+  output = std::move(new_output);
+  setup = new_setup;
+  plugin_loader = nullptr;
+  launcher_step = nullptr;
+  box_answers.clear();
+  stand_in::reset();
+  stand_in::set_box_handler(answer_box);
+  stand_in::set_listbox_observer(listbox_line);
+  use_executable();
+  image_reset();
+  routine_calls_clear();
+  routines_install();
+  lay_out_game_code();
+  lay_out_world();
+  set_behaviours();
+}
+
+void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }
+void set_launcher_step(std::function<bool()> launcher) { launcher_step = std::move(launcher); }
+
+void set_dir(const std::string& dir) {
+  setup.dir = dir;
+  std::filesystem::create_directories(dir);
+  use_executable();
+}
+
+void unload() {
+  if (loaded_plugin == nullptr) return;
+  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(loaded_plugin, "DllMain"));
+  if (entry != nullptr) entry(loaded_plugin, DLL_DETACH, nullptr);
+  loaded_plugin = nullptr;
+}
+
+void set_exe(const std::string& name) {
+  setup.exe = name;
+  use_executable();
+}
+
+void set_version(u32 version_ms, u32 version_ls) {
+  setup.version_ms = version_ms;
+  setup.version_ls = version_ls;
+  use_executable();
+}
+
+void answer_next_box(int answer) {
+  std::lock_guard lock(output_mutex);
+  box_answers.push_back(answer);
+}
+
+bool load() {
+  // The launcher runs in a process of its own name.
+  stand_in::set_executable_path((setup.dir + "/Chaoslauncher.exe").c_str());
+  bool patched = launcher_step ? launcher_step() : launcher_default();
+  use_executable();
+  if (!patched) return false;
+  call_routine(startup_routine, {}, {}, 0, "the game's start-up");
+  stand_in::create_window("SWarClass", nullptr);
+  return true;
+}
+
+void set_player(u32 slot, const std::string& name) {
+  u32 entry = game::replay_player_table.entry(slot);
+  game_write_value(entry, slot);
+  write_text(entry + game::player_record::name, name);
+  write_text(game::game_player_table.entry(slot) + game::player_record::name, name);
+  write_text(game::player_name_table.entry(slot), name);
+}
+
+void start_game(const std::string& name, u32 slot) {
+  set_player(slot, name);
+  write_text(game::local_player_name.address, name);
+  game_write_value(game::local_player_id.address, slot);
+  game_write_value(game::active_player_id.address, slot);
+  game_write_value(game::replay_file_path.address, u8{0});
+  game_write_value(game::game_frame_count.address, u32{0});
+  game_write_value(game::game_state.address, u32{3});
+  call_routine(game::game_start.address, {}, {}, 0, "game start");
+}
+
+void pass_frames(u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    if (game::game_state.get() == 3) game_write_value(game::game_frame_count.address, frame_now() + 1);
+    call_routine(game::game_frame.address, {}, {}, 0, "frame");
+  }
+}
+
+void type_line(const std::string& text) {
+  write_text(chat_box_text, text);
+  call_routine(game::game_send_chat.address, {{ESI, chat_box_text}}, {}, 0, "chat send");
+  write_text(chat_box_text, "");
+}
+
+void show_chat_line(const std::string& text) {
+  write_text(line_buffer, text);
+  call_routine(game::game_chat_line.address, {{EAX, line_buffer}}, {10000, 4, 0}, 12, "chat line");
+}
+
+void print_line(const std::string& text) {
+  write_text(line_buffer, text);
+  call_routine(game::game_print_text.address, {{EAX, 0}, {EDI, line_buffer}}, {}, 0, "print");
+}
+
+void poke(u32 address, const std::vector<u8>& bytes) {
+  std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.data(), bytes.size());
+}
+
+void peek(u32 address, u32 length) {
+  char head[32];
+  std::snprintf(head, sizeof head, "peek 0x%08X ", address);
+  say(head + hex_bytes(reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(address)), length));
+}
+
+void show_patches() {
+  for (const ChangedRange& range : changed_ranges()) {
+    char head[32];
+    std::snprintf(head, sizeof head, "patch 0x%08X ", range.address);
+    say(head + hex_bytes(range.bytes.data(), range.bytes.size()));
+  }
+}
+
+GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, std::vector<u32> args,
+                      u32 expected_pops, const char* what) {
+  u32 in[7];
+  std::memcpy(in, sentinels, sizeof in);
+  for (auto [reg, value] : registers) in[reg] = value;
+  GameCall call{address, in[EAX], in[EBX], in[ECX], in[EDX], in[ESI], in[EDI], in[EBP],
+                static_cast<u32>(args.size()), args.data(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  sim_game_call(&call);
+  const u32 out[] = {call.out_eax, call.out_ebx, call.out_ecx, call.out_edx, call.out_esi, call.out_edi, call.out_ebp};
+  for (int reg : {EBX, ESI, EDI, EBP})
+    if (out[reg] != in[reg]) say(std::string("fault ") + what + ": " + register_names[reg] + " not preserved");
+  if (call.popped() != expected_pops)
+    say(std::string("fault ") + what + ": removed " + std::to_string(call.popped()) + " argument bytes, not " +
+        std::to_string(expected_pops));
+  return call;
+}
+
+}  // namespace sim

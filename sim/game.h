@@ -1,0 +1,61 @@
+#pragma once
+// The stand-in game: its world in the game's memory, the plugin's loading as the launcher and
+// the game's start-up do it, and the events a scenario makes happen.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "sim/entry.h"
+
+namespace sim {
+
+using Output = std::function<void(const std::string&)>;
+
+struct Setup {
+  std::string dir;                  // the game folder
+  std::string exe = "StarCraft.exe";
+  u32 version_ms = 0x0001000E;      // 1.14
+  u32 version_ls = 0x00000001;      // .0.1
+  std::string plugin_folder;        // where vlk114.qpl is found when the game folder has none
+};
+
+// Loads the plugin for the game's start-up; returns its module handle or 0.
+using PluginLoader = std::function<u32(const std::string& name)>;
+
+// Lays out a fresh game image and world.
+void game_reset(const Setup& setup, Output output);
+// Replaces how the game's LoadLibraryA stand-in loads the plugin (tests link it in directly).
+void set_plugin_loader(PluginLoader loader);
+void set_launcher_step(std::function<bool()> launcher);
+
+// ---- scenario actions ----
+void set_dir(const std::string& dir);
+void set_exe(const std::string& name);
+void set_version(u32 version_ms, u32 version_ls);
+void answer_next_box(int answer);
+bool load();
+// The game process ends: the plugin's detach runs.
+void unload();
+void set_player(u32 slot, const std::string& name);
+void start_game(const std::string& name, u32 slot);
+void pass_frames(u32 count);
+void type_line(const std::string& text);
+void show_chat_line(const std::string& text);
+void print_line(const std::string& text);
+void poke(u32 address, const std::vector<u8>& bytes);
+void peek(u32 address, u32 length);
+void show_patches();
+
+// The game calls a routine (or whatever the plugin made of it) and checks that the registers
+// the game relies on come back unchanged and the stack is as the routine's convention says.
+// Sentinel values fill the registers the caller does not choose.
+GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, std::vector<u32> args,
+                      u32 expected_pops, const char* what);
+enum Register { EAX, EBX, ECX, EDX, ESI, EDI, EBP };
+
+// Text as a player would see it: control bytes as \xNN.
+std::string visible(const std::string& text);
+std::string hex_bytes(const u8* bytes, std::size_t count);
+
+}  // namespace sim

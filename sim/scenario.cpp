@@ -1,0 +1,193 @@
+#include "sim/scenario.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "platform/platform.h"
+#include "sim/game.h"
+
+namespace sim {
+
+namespace {
+
+struct Line {
+  std::string action;
+  std::string rest;  // everything after the action and one space
+};
+
+Line split(const std::string& text) {
+  std::size_t space = text.find(' ');
+  if (space == std::string::npos) return {text, ""};
+  return {text.substr(0, space), text.substr(space + 1)};
+}
+
+bool parse_number(const std::string& text, u32* value, int base = 10) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  unsigned long parsed = std::strtoul(text.c_str(), &end, base);
+  if (*end != '\0' || parsed > 0xFFFFFFFFul) return false;
+  *value = static_cast<u32>(parsed);
+  return true;
+}
+
+bool parse_address(const std::string& text, u32* value) {
+  return text.rfind("0x", 0) == 0 && parse_number(text.substr(2), value, 16);
+}
+
+bool parse_hex(const std::string& text, std::vector<u8>* bytes) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  if (digits.empty() || digits.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    u32 byte = 0;
+    if (!std::isxdigit(static_cast<unsigned char>(digits[i])) || !std::isxdigit(static_cast<unsigned char>(digits[i + 1])) ||
+        !parse_number(digits.substr(i, 2), &byte, 16))
+      return false;
+    bytes->push_back(static_cast<u8>(byte));
+  }
+  return true;
+}
+
+bool parse_version(const std::string& text, u32* ms, u32* ls) {
+  u32 parts[4];
+  std::stringstream in(text);
+  std::string part;
+  for (u32& value : parts) {
+    if (!std::getline(in, part, '.') || !parse_number(part, &value) || value > 0xFFFF) return false;
+  }
+  if (std::getline(in, part, '.')) return false;
+  *ms = parts[0] << 16 | parts[1];
+  *ls = parts[2] << 16 | parts[3];
+  return true;
+}
+
+// "NAME [SLOT]": a last word 0-7 is the slot.
+void name_and_slot(const std::string& text, std::string* name, u32* slot) {
+  *name = text;
+  *slot = 0;
+  std::size_t space = text.rfind(' ');
+  u32 value = 0;
+  if (space != std::string::npos && parse_number(text.substr(space + 1), &value) && value < 8) {
+    *name = text.substr(0, space);
+    *slot = value;
+  }
+}
+
+// Runs one line; an empty result means it ran, otherwise it says what is wrong.
+std::string run_line(const Line& line) {
+  const std::string& rest = line.rest;
+  std::string text;
+  if (line.action == "dir") {
+    if (rest.empty()) return "dir needs a folder";
+    set_dir(rest);
+  } else if (line.action == "exe") {
+    if (rest.empty()) return "exe needs a name";
+    set_exe(rest);
+  } else if (line.action == "version") {
+    u32 ms = 0, ls = 0;
+    if (!parse_version(rest, &ms, &ls)) return "version needs MAJOR.MINOR.X.Y";
+    set_version(ms, ls);
+  } else if (line.action == "answer-box") {
+    if (rest == "retry") answer_next_box(plat::ANSWER_RETRY);
+    else if (rest == "cancel") answer_next_box(plat::ANSWER_CANCEL);
+    else if (rest == "ok") answer_next_box(plat::ANSWER_OK);
+    else return "answer-box needs retry, cancel or ok";
+  } else if (line.action == "load") {
+    if (!rest.empty()) return "load takes no argument";
+    load();
+  } else if (line.action == "start-game") {
+    std::string name;
+    u32 slot = 0;
+    if (!unescape(rest, &text) || text.empty()) return "start-game needs a player name";
+    name_and_slot(text, &name, &slot);
+    start_game(name, slot);
+  } else if (line.action == "player") {
+    Line parts = split(rest);
+    u32 slot = 0;
+    if (!parse_number(parts.action, &slot) || slot > 7 || !unescape(parts.rest, &text) || text.empty())
+      return "player needs a slot 0-7 and a name";
+    set_player(slot, text);
+  } else if (line.action == "frames") {
+    u32 count = 0;
+    if (!parse_number(rest, &count)) return "frames needs a number";
+    pass_frames(count);
+  } else if (line.action == "type" || line.action == "chat" || line.action == "print") {
+    if (!unescape(rest, &text)) return "bad \\x escape";
+    if (line.action == "type") type_line(text);
+    else if (line.action == "chat") show_chat_line(text);
+    else print_line(text);
+  } else if (line.action == "poke") {
+    Line parts = split(rest);
+    u32 address = 0;
+    std::vector<u8> bytes;
+    if (!parse_address(parts.action, &address) || !parse_hex(parts.rest, &bytes)) return "poke needs 0xADDRESS HEX";
+    poke(address, bytes);
+  } else if (line.action == "peek") {
+    Line parts = split(rest);
+    u32 address = 0, length = 0;
+    if (!parse_address(parts.action, &address) || !parse_number(parts.rest, &length)) return "peek needs 0xADDRESS LENGTH";
+    peek(address, length);
+  } else if (line.action == "show-patches") {
+    show_patches();
+  } else if (line.action == "start-replay" || line.action == "save-replay") {
+    if (rest.empty()) return line.action + " needs a name";
+  } else if (line.action == "end-game") {
+    if (rest != "win" && rest != "loss") return "end-game needs win or loss";
+  } else if (line.action == "key") {
+    if (split(rest).action.empty()) return "key needs a virtual-key code";
+  } else if (line.action == "mouse") {
+    Line parts = split(rest);
+    u32 x = 0, y = 0;
+    if (!parse_number(parts.action, &x) || !parse_number(parts.rest, &y)) return "mouse needs X Y";
+  } else if (line.action == "focus") {
+    if (rest != "on" && rest != "off") return "focus needs on or off";
+  } else if (line.action == "command") {
+    Line parts = split(rest);
+    u32 slot = 0;
+    std::vector<u8> bytes;
+    if (!parse_number(parts.action, &slot) || slot > 7 || !parse_hex(parts.rest, &bytes)) return "command needs SLOT HEX";
+  } else if (line.action == "show-overlay") {
+  } else {
+    return "unknown action \"" + line.action + "\"";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool unescape(const std::string& text, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'x') {
+      u32 byte = 0;
+      if (i + 3 >= text.size() + 0 || !std::isxdigit(static_cast<unsigned char>(text[i + 2])) ||
+          !std::isxdigit(static_cast<unsigned char>(text[i + 3])) || !parse_number(text.substr(i + 2, 2), &byte, 16))
+        return false;
+      *out += static_cast<char>(byte);
+      i += 3;
+    } else {
+      *out += text[i];
+    }
+  }
+  return true;
+}
+
+bool run_scenario(std::istream& scenario, ScenarioError* error) {
+  std::string text;
+  for (int number = 1; std::getline(scenario, text); ++number) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos || text[start] == '#') continue;
+    std::string problem = run_line(split(text.substr(start)));
+    if (!problem.empty()) {
+      *error = {number, problem + ": " + text};
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,3 @@
+#include "game/match_state.h"
+
+MatchState match = {};

@@ -1,0 +1,25 @@
+#pragma once
+// The per-game state of the in-game features: reset at every game start, touched only by the
+// game's thread.
+#include "platform/types.h"
+
+struct MatchState {
+  u32 is_live_game;        // a game the local user plays is on screen
+  u32 is_replay;           // a replay is on screen
+  u32 local_slot;          // the local player's slot (set in a game only)
+  u32 current_frame;       // game_frame_count at the top of the frame tick
+  u32 observer_mode_on;    // the observer patches are applied
+  i32 fp_player;           // slot whose first-person view is followed, -1 for none
+  u8 fp_data_present;      // the replay carries first-person records
+  u8 fpemul_warned;        // the fpemul warning was shown
+  i16 fp_selection[12];    // the followed player's selection (unit ids)
+  i16 fp_selection_count;
+  u32 action_count[8];        // commands per slot, basis of the APM
+  u32 enemy_select_count[8];  // selections of another player's unit per slot
+  u8 player_slot_by_id[8];    // replay player id to slot
+  u32 warning_count;          // command-block overflow events of this game
+  u32 replay_control_ptr;     // copy of the game's replay_control
+  u32 replay_command_frame;   // frame of the replay command block being read
+};
+
+extern MatchState match;

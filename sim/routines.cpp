@@ -198,11 +198,11 @@ extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
   call.entry_esp = return_slot;
   for (u32 i = 0; i < info.arg_count; ++i) call.args.push_back(sim::load(return_slot + 4 + 4 * i));
 
-  if (const auto& behaviour = sim::behaviours[static_cast<std::size_t>(id)]) behaviour(call);
   {
     std::lock_guard lock(sim::calls_mutex);
-    sim::calls[static_cast<std::size_t>(id)].push_back(call);
+    sim::calls[static_cast<std::size_t>(id)].push_back(call);  // as the routine saw it
   }
+  if (const auto& behaviour = sim::behaviours[static_cast<std::size_t>(id)]) behaviour(call);
   frame->eax = call.eax;
   frame->ebx = call.ebx;
   frame->ecx = call.ecx;

@@ -1,0 +1,35 @@
+#include "tests/sim/sim_fixture.h"
+
+#include <algorithm>
+
+#include "core/lifecycle.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "tests/core/exports.h"
+
+void SimTest::SetUp() {
+  sim::Setup setup;
+  setup.dir = dir.path();
+  sim::game_reset(setup, [this](const std::string& line) { output.push_back(line); });
+  sim::set_launcher_step([] { return ApplyPatch(plat::current_process()); });
+  sim::set_plugin_loader([this](const std::string&) -> u32 {
+    plugin_attached = DllMain(reinterpret_cast<plat::ModuleHandle>(0x10000000), DLL_ATTACH, nullptr) != 0;
+    return plugin_attached ? 0x10000000u : 0u;
+  });
+  log_banner_written = false;
+}
+
+bool SimTest::load_plugin() {
+  sim::load();
+  return plugin_attached;
+}
+
+std::vector<std::string> SimTest::take_output() {
+  std::vector<std::string> taken;
+  taken.swap(output);
+  return taken;
+}
+
+bool SimTest::output_has(const std::string& line) const {
+  return std::find(output.begin(), output.end(), line) != output.end();
+}

@@ -356,6 +356,29 @@ void show_patches() {
   }
 }
 
+void show_file(const std::string& name) {
+  std::string relative = name;
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  std::FILE* file = std::fopen((setup.dir + "/" + relative).c_str(), "rb");
+  if (file == nullptr) {
+    say("file " + name + ": (missing)");
+    return;
+  }
+  std::string line;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      say("file " + name + ": " + visible(line));
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) say("file " + name + ": " + visible(line));
+  std::fclose(file);
+}
+
 GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, std::vector<u32> args,
                       u32 expected_pops, const char* what) {
   u32 in[7];

@@ -46,6 +46,7 @@ void print_line(const std::string& text);
 void poke(u32 address, const std::vector<u8>& bytes);
 void peek(u32 address, u32 length);
 void show_patches();
+void show_file(const std::string& name);
 
 // The game calls a routine (or whatever the plugin made of it) and checks that the registers
 // the game relies on come back unchanged and the stack is as the routine's convention says.

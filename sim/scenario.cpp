@@ -132,6 +132,9 @@ std::string run_line(const Line& line) {
     peek(address, length);
   } else if (line.action == "show-patches") {
     show_patches();
+  } else if (line.action == "show-file") {
+    if (rest.empty()) return "show-file needs a file name";
+    show_file(rest);
   } else if (line.action == "start-replay" || line.action == "save-replay") {
     if (rest.empty()) return line.action + " needs a name";
   } else if (line.action == "end-game") {

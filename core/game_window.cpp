@@ -1,30 +1,85 @@
 #include "core/game_window.h"
 
+#include "commands/settings.h"
+#include "core/chat_box_editor.h"
+#include "core/game_access.h"
+#include "core/keyboard.h"
+#include "core/tray_icon.h"
+#include "online/im_bridge.h"
+#include "replay/rwt_playback.h"
+#include "ui/config_window.h"
+
 plat::WindowHandle game_window = nullptr;
 volatile u8 window_found = 0;
+u32 find_attempts = 0;
+plat::WindowProc old_window_proc = nullptr;
 
 namespace {
 constexpr char game_window_class[] = "SWarClass";
-constexpr u32 search_pause_ms = 350;
+constexpr u32 search_pause_ms = 300;
+constexpr u32 thread_pause_ms = 50;
 constexpr u32 max_failed_searches = 100;
-u32 find_attempts = 0;
+constexpr std::uintptr_t key_enter = 0x0D, key_space = 0x20, key_escape = 0x1B;
+
+void end_history_browsing() {
+  text_store_sync_browse();
+  history_browsing = 0;
+}
 }  // namespace
 
 plat::WindowHandle game_window_exists() { return plat::window_find(game_window_class, nullptr); }
 
-// Looks for the game window every 350 ms, giving up the search after 101 failures.
 unsigned event_manager_thread(void*) {
   while (window_found == 0) {
-    plat::sleep_ms(search_pause_ms);
-    if (game_window != nullptr) {
-      window_found = 1;
-    } else if (find_attempts <= max_failed_searches) {
-      game_window = game_window_exists();
-      ++find_attempts;
-      if (game_window != nullptr) find_attempts = 0;
-    }
+    find_game_window();
+    plat::sleep_ms(thread_pause_ms);
   }
   return 0;
 }
 
-void tray_icon_remove() {}
+void find_game_window() {
+  plat::sleep_ms(search_pause_ms);
+  if (game_window != nullptr) {
+    window_found = 1;
+    return;
+  }
+  if (find_attempts > max_failed_searches) return;  // given up; the thread only idles
+  game_window = game_window_exists();
+  ++find_attempts;
+  if (game_window == nullptr) {
+    window_found = 0;
+    return;
+  }
+  find_attempts = 0;
+  old_window_proc = plat::window_get_proc(game_window);
+  plat::window_set_proc(game_window, game_window_proc);
+  window_found = 1;
+  tray_icon_add(&icon_record, config_window_handle(), nullptr);
+  if (plat::foreground_window() != game_window) plat::window_show_normal(game_window);
+}
+
+std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
+                                             std::intptr_t lparam) {
+  if (in_game()) {
+    switch (wparam) {
+      case key_enter:
+        if (message == plat::WM_KEYDOWN_ && !chat_box_is_open()) whisper_reply_latch();
+        end_history_browsing();
+        break;
+      case key_space:
+        if (message == plat::WM_CHAR_ && chat_box_is_open()) whisper_reply_hint();
+        break;
+      case key_escape:
+        end_history_browsing();
+        break;
+      default:
+        break;
+    }
+    if (chat_box_is_open()) {
+      if (message == plat::WM_KEYDOWN_ && chat_box_key(static_cast<u32>(wparam))) return 0;
+    } else if (unshift != 0) {
+      unshift_message(&message, &wparam);
+    }
+  }
+  return plat::window_call_proc(old_window_proc, window, message, wparam, lparam);
+}

@@ -1,12 +1,17 @@
 #pragma once
-// The game's main window: found and subclassed by the event manager thread.
+// The game's main window: found and subclassed by the event manager thread; its procedure
+// turns the chat box into a small line editor and maps the AZERTY digit row.
 #include "platform/platform.h"
 
 extern plat::WindowHandle game_window;
 extern volatile u8 window_found;
+extern u32 find_attempts;
+extern plat::WindowProc old_window_proc;
 
 unsigned event_manager_thread(void* unused);
+// One search step for the game window.
+void find_game_window();
 // The handle of a top-level window of class "SWarClass", or null.
 plat::WindowHandle game_window_exists();
-// Removes the plugin's tray icon (at process detach).
-void tray_icon_remove();
+std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
+                                             std::intptr_t lparam);

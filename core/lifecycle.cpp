@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/tray_icon.h"
 #include "core/product.h"
 #include "core/text.h"
 #include "online/im_bridge.h"

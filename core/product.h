@@ -4,6 +4,9 @@
 #ifndef VELKOR_WEBSITE
 #define VELKOR_WEBSITE "http://velkor.example.org"
 #endif
+// The banner drawn at game start names the web site too (a literal, for a writable buffer).
+#define VELKOR_BANNER_WEBSITE VELKOR_WEBSITE
+
 #ifndef VELKOR_UPDATE_HOST
 #define VELKOR_UPDATE_HOST "velkor.example.org"
 #endif

@@ -23,4 +23,7 @@ unsigned launcher_thread_main(void*) {
   return 0;
 }
 
+// The game announcement comes with the ladder client.
+void wgtour_game_start() {}
+
 void wgt_shutdown() { detected_realm = 0; }

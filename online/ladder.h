@@ -11,5 +11,7 @@ void wgt_connection_lock_init();
 void wgt_game_lock_init();
 // The ladder main ("launcher") thread, started by the watcher thread.
 unsigned launcher_thread_main(void* unused);
+// A live game starts: the ladder hears of it.
+void wgtour_game_start();
 // At process detach: forget the realm and log out.
 void wgt_shutdown();

@@ -9,6 +9,7 @@
 namespace plat {
 
 using WindowHandle = void*;
+using IconHandle = void*;
 using ProcessHandle = void*;
 using ModuleHandle = void*;
 using ThreadHandle = void*;
@@ -102,6 +103,51 @@ WindowHandle window_first_child(WindowHandle window);
 WindowHandle window_next_sibling(WindowHandle window);
 void listbox_add_string(WindowHandle list, const char* text);
 void window_redraw(WindowHandle window, u32 flags);
+// Window procedures, with the Windows calling convention on win32.
+#ifdef _WIN32
+#define PLAT_CALLBACK __stdcall
+#else
+#define PLAT_CALLBACK
+#endif
+using WindowProc = std::intptr_t(PLAT_CALLBACK*)(WindowHandle window, u32 message, std::uintptr_t wparam,
+                                                 std::intptr_t lparam);
+enum : u32 { WM_KEYDOWN_ = 0x0100, WM_KEYUP_ = 0x0101, WM_CHAR_ = 0x0102 };
+// GetWindowLongA / SetWindowLongA with GWL_WNDPROC; set returns the former procedure.
+WindowProc window_get_proc(WindowHandle window);
+WindowProc window_set_proc(WindowHandle window, WindowProc proc);
+std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message, std::uintptr_t wparam,
+                               std::intptr_t lparam);
+WindowHandle foreground_window();
+bool window_visible(WindowHandle window);
+void window_show_normal(WindowHandle window);
+void window_invalidate(WindowHandle window);
+
+// The keyboard layout: VkKeyScanA, and MapVirtualKeyA with type 0 (key to scan code) and
+// type 2 (key to unshifted character).
+i16 key_scan(char character);
+u32 map_key_to_scan_code(u32 virtual_key);
+u32 map_key_to_char(u32 virtual_key);
+// GetAsyncKeyState: bit 0 set when the key was pressed since the last query.
+i16 async_key_state(u32 virtual_key);
+// GetCursorPos / SetCursorPos.
+void cursor_get(i32* x, i32* y);
+void cursor_set(i32 x, i32 y);
+
+// The tray icon (Shell_NotifyIconA with the first version of its record).
+struct TrayIcon {
+  u32 size;
+  WindowHandle owner;
+  u32 id;
+  u32 flags;
+  u32 callback_message;
+  IconHandle icon;
+  char tip[64];
+};
+bool tray_icon_add(const TrayIcon* icon);
+bool tray_icon_delete(const TrayIcon* icon);
+// ExtractIconA; null when the file has no icon, the value 1 when it is no program file.
+IconHandle icon_extract(const char* file, u32 index);
+
 // GetWindowTextA / SetWindowTextA; get returns the length copied.
 u32 window_get_text(WindowHandle window, char* out, u32 size);
 bool window_set_text(WindowHandle window, const char* text);

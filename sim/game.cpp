@@ -13,6 +13,7 @@
 #include "platform/posix/stand_in.h"
 #include "sim/image.h"
 #include "sim/routines.h"
+#include "sim/world.h"
 
 namespace sim {
 
@@ -25,8 +26,7 @@ PluginLoader plugin_loader;
 std::function<bool()> launcher_step;
 std::deque<int> box_answers;
 
-// The game's own heap records.
-u32 chat_box_text = 0;
+// A buffer for the texts the game shows.
 u32 line_buffer = 0;
 
 constexpr u32 startup_routine = 0x004D1300;
@@ -36,16 +36,6 @@ constexpr char register_names[][4] = {"eax", "ebx", "ecx", "edx", "esi", "edi", 
 // The game's original references to its three replay-saving buffers.
 constexpr u32 old_buffer_a = 0x0065A000, old_buffer_b = 0x0065C000, old_buffer_c = 0x0065E000;
 
-void say(const std::string& line) {
-  std::lock_guard lock(output_mutex);
-  if (output) output(line);
-}
-
-std::string text_at(u32 address) {
-  return address != 0 ? std::string(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address))) : "";
-}
-
-u32 frame_now() { return game::game_frame_count.get(); }
 
 const char* answer_name(int answer) {
   switch (answer) {
@@ -119,7 +109,19 @@ bool launcher_default() {
   return patched;
 }
 
+// The game folder holds the game's program, whose icon the plugin shows in the tray.
+void ensure_game_program() {
+  std::string program = setup.dir + "/StarCraft.exe";
+  if (std::filesystem::exists(program)) return;
+  if (std::FILE* file = std::fopen(program.c_str(), "wb")) {
+    std::fputs("MZ stand-in of the game's program\n", file);
+    std::fclose(file);
+  }
+}
+
 void use_executable() {
+  ensure_game_program();
+  stand_in::set_current_folder(setup.dir.c_str());
   stand_in::set_executable_path((setup.dir + "/" + setup.exe).c_str());
   stand_in::set_executable_version({true, true, true, setup.version_ms, setup.version_ls});
 }
@@ -135,18 +137,12 @@ void lay_out_game_code() {
       {game::nop_patch_site.address, {0x74, 0x05}},
       {game::status_jump_site.address, {0x74, 0x27}},
       {game::game_start_nop_site.address, {0x75, 0x0C}},
-      {0x0042591E, {0x75, 0x3A}}, {0x004263CD, {0x0F, 0x85, 0xC3, 0x01, 0x00, 0x00}},
-      {0x004265BB, {0x0F, 0x85, 0xB7, 0x01, 0x00, 0x00}}, {0x004267C8, {0x0F, 0x85, 0x38, 0x03, 0x00, 0x00}},
-      {0x0042712D, {0x0F, 0x85, 0x53, 0x01, 0x00, 0x00}}, {0x004272AB, {0x0F, 0x85, 0x93, 0x00, 0x00, 0x00}},
-      {0x00427413, {0x74, 0x0D}}, {0x004277B1, {0x74, 0x21}}, {0x00427B5F, {0x75, 0x5B}},
-      {0x00458A74, {0x0F, 0x85, 0xA2, 0x00, 0x00, 0x00}}, {0x0046ED5C, {0x0F, 0x84, 0xB4, 0x00, 0x00, 0x00}},
-      {0x0046F01A, {0x0F, 0x84, 0x05, 0x01, 0x00, 0x00}}, {0x00492A53, {0x75, 0x33}}, {0x004E5097, {0x75, 0x15}},
-      {0x004E5132, {0x75, 0xDF}},
       // MOV EAX/ECX/EDX, imm32 with the buffer addresses of the replay-saving code
       {0x0048654F, {0xB8}}, {0x00486554, {0xB9}}, {0x00486559, {0xBA}}, {0x004865B2, {0xB8}},
       {0x004865E7, {0xB9}}, {0x004865F0, {0xBA}}, {0x00486602, {0xB8}},
   };
   for (const Bytes& site : sites) game_write(site.address, site.bytes.data(), static_cast<u32>(site.bytes.size()));
+  for (const game::ObserverSite& site : game::observer_sites) game_write(site.address, site.game_bytes, site.length);
   struct Reference {
     GameCode site;
     u32 buffer;
@@ -179,11 +175,7 @@ void lay_out_world() {
   for (u32 slot = 0; slot < 8; ++slot)
     game_write_value(game::replay_player_table.entry(slot), game::player_record::empty_id);
 
-  u32 box = heap_alloc(0x100);
-  chat_box_text = heap_alloc(0x100);
   line_buffer = heap_alloc(0x200);
-  game_write_value(game::chat_box.address, box);
-  game::chat_box_record::text.set(box, chat_box_text);
 }
 
 void set_behaviours() {
@@ -202,6 +194,9 @@ void set_behaviours() {
     call.eax = plugin_loader ? plugin_loader(name) : load_plugin_file(name);
     say("load " + name + (call.eax != 0 ? ": ok" : ": failed"));
   });
+  routine_behaviour(RoutineId::move_screen, [](RoutineCall& call) {
+    say("view " + std::to_string(static_cast<i32>(call.eax)) + " " + std::to_string(static_cast<i32>(call.ecx)));
+  });
   routine_behaviour(RoutineId::unit_from_id, [](RoutineCall& call) { call.eax = 0; });
   routine_behaviour(RoutineId::unit_name, [](RoutineCall& call) { call.eax = 0; });
   routine_behaviour(RoutineId::command_length, [](RoutineCall& call) { call.eax = 1; });
@@ -210,6 +205,28 @@ void set_behaviours() {
 void write_text(u32 address, const std::string& text) { game_write_text(address, text); }
 
 }  // namespace
+
+void say(const std::string& line) {
+  std::lock_guard lock(output_mutex);
+  if (output) output(line);
+}
+
+const Setup& current_setup() { return setup; }
+
+std::string game_path(const std::string& relative) {
+  std::string path = relative;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return !path.empty() && path[0] == '/' ? path : setup.dir + "/" + path;
+}
+
+std::string text_at(u32 address) {
+  return address != 0 ? std::string(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address))) : "";
+}
+
+u32 frame_now() { return game::game_frame_count.get(); }
+
+bool in_game_screen() { return game::game_state.get() == 3; }
 
 std::string visible(const std::string& text) {
   std::string shown;
@@ -251,6 +268,10 @@ void game_reset(const Setup& new_setup, Output new_output) {
   lay_out_game_code();
   lay_out_world();
   set_behaviours();
+  window_reset();
+  chat_box_reset();
+  screen_reset();
+  match_reset();
 }
 
 void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }
@@ -292,7 +313,8 @@ bool load() {
   use_executable();
   if (!patched) return false;
   call_routine(startup_routine, {}, {}, 0, "the game's start-up");
-  stand_in::create_window("SWarClass", nullptr);
+  window_create();
+  if (loaded_plugin != nullptr || plugin_loader) window_wait_for_plugin();
   return true;
 }
 
@@ -317,15 +339,13 @@ void start_game(const std::string& name, u32 slot) {
 
 void pass_frames(u32 count) {
   for (u32 i = 0; i < count; ++i) {
-    if (game::game_state.get() == 3) game_write_value(game::game_frame_count.address, frame_now() + 1);
+    if (in_game_screen()) {
+      game_write_value(game::game_frame_count.address, frame_now() + 1);
+      replay_frame_commands();
+    }
     call_routine(game::game_frame.address, {}, {}, 0, "frame");
+    if (in_game_screen()) screen_draw_frame();
   }
-}
-
-void type_line(const std::string& text) {
-  write_text(chat_box_text, text);
-  call_routine(game::game_send_chat.address, {{ESI, chat_box_text}}, {}, 0, "chat send");
-  write_text(chat_box_text, "");
 }
 
 void show_chat_line(const std::string& text) {

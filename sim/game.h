@@ -41,6 +41,22 @@ void set_player(u32 slot, const std::string& name);
 void start_game(const std::string& name, u32 slot);
 void pass_frames(u32 count);
 void type_line(const std::string& text);
+// A message to the game window (through whatever procedure the plugin put in front).
+void send_key(u32 message, u32 virtual_key);
+void show_chat_box();
+void set_focus(bool focused);
+void set_mouse(i32 x, i32 y);
+void save_replay(const std::string& name);
+// False when the file is no replay of the stand-in.
+bool start_replay(const std::string& path);
+void end_game(bool won);
+void show_overlay();
+// Messages that reached the game's own window procedure.
+struct KeyMessage {
+  u32 message;
+  u32 wparam;
+};
+std::vector<KeyMessage> keys_received();
 void show_chat_line(const std::string& text);
 void print_line(const std::string& text);
 void poke(u32 address, const std::vector<u8>& bytes);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/stand_in.h"
 #include "sim/game.h"
 
 namespace sim {
@@ -62,6 +63,43 @@ bool parse_version(const std::string& text, u32* ms, u32* ls) {
   *ms = parts[0] << 16 | parts[1];
   *ls = parts[2] << 16 | parts[3];
   return true;
+}
+
+bool parse_signed(const std::string& text, u32* value) {
+  if (!text.empty() && text[0] == '-') {
+    u32 magnitude = 0;
+    if (!parse_number(text.substr(1), &magnitude)) return false;
+    *value = 0u - magnitude;
+    return true;
+  }
+  return parse_number(text, value);
+}
+
+// A virtual-key code: 0xNN, a decimal number, one character, or a name.
+bool parse_key(const std::string& text, u32* key) {
+  struct Name {
+    const char* name;
+    u32 key;
+  };
+  static const Name names[] = {{"enter", 0x0D}, {"escape", 0x1B}, {"space", 0x20}, {"back", 0x08},
+                               {"end", 0x23},   {"home", 0x24},   {"left", 0x25},  {"up", 0x26},
+                               {"right", 0x27}, {"down", 0x28},   {"delete", 0x2E}, {"f12", 0x7B}};
+  for (const Name& name : names)
+    if (text == name.name) {
+      *key = name.key;
+      return true;
+    }
+  if (text.rfind("0x", 0) == 0) return parse_number(text.substr(2), key, 16);
+  if (text.size() == 1 && !std::isdigit(static_cast<unsigned char>(text[0]))) {
+    *key = static_cast<unsigned char>(text[0]);
+    return true;
+  }
+  std::string raw;
+  if (text.rfind("\\x", 0) == 0 && unescape(text, &raw) && raw.size() == 1) {
+    *key = static_cast<unsigned char>(raw[0]);
+    return true;
+  }
+  return parse_number(text, key);
 }
 
 // "NAME [SLOT]": a last word 0-7 is the slot.
@@ -135,24 +173,45 @@ std::string run_line(const Line& line) {
   } else if (line.action == "show-file") {
     if (rest.empty()) return "show-file needs a file name";
     show_file(rest);
-  } else if (line.action == "start-replay" || line.action == "save-replay") {
-    if (rest.empty()) return line.action + " needs a name";
+  } else if (line.action == "start-replay") {
+    if (!unescape(rest, &text) || text.empty()) return "start-replay needs a path";
+    start_replay(text);
+  } else if (line.action == "save-replay") {
+    if (!unescape(rest, &text) || text.empty()) return "save-replay needs a name";
+    save_replay(text);
   } else if (line.action == "end-game") {
     if (rest != "win" && rest != "loss") return "end-game needs win or loss";
+    end_game(rest == "win");
   } else if (line.action == "key") {
-    if (split(rest).action.empty()) return "key needs a virtual-key code";
+    Line parts = split(rest);
+    u32 key = 0;
+    if (!parse_key(parts.action, &key)) return "key needs a virtual-key code (a number or a name such as enter, up, f12)";
+    u32 message = plat::WM_KEYDOWN_;
+    if (parts.rest == "up") message = plat::WM_KEYUP_;
+    else if (parts.rest == "char") message = plat::WM_CHAR_;
+    else if (!parts.rest.empty() && parts.rest != "down") return "key takes down, up or char";
+    send_key(message, key);
+  } else if (line.action == "keyboard") {
+    if (rest == "azerty") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::french);
+    else if (rest == "us") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::us);
+    else return "keyboard needs azerty or us";
   } else if (line.action == "mouse") {
     Line parts = split(rest);
     u32 x = 0, y = 0;
-    if (!parse_number(parts.action, &x) || !parse_number(parts.rest, &y)) return "mouse needs X Y";
+    if (!parse_signed(parts.action, &x) || !parse_signed(parts.rest, &y)) return "mouse needs X Y";
+    set_mouse(static_cast<i32>(x), static_cast<i32>(y));
   } else if (line.action == "focus") {
     if (rest != "on" && rest != "off") return "focus needs on or off";
+    set_focus(rest == "on");
+  } else if (line.action == "show-chat-box") {
+    show_chat_box();
   } else if (line.action == "command") {
     Line parts = split(rest);
     u32 slot = 0;
     std::vector<u8> bytes;
     if (!parse_number(parts.action, &slot) || slot > 7 || !parse_hex(parts.rest, &bytes)) return "command needs SLOT HEX";
   } else if (line.action == "show-overlay") {
+    show_overlay();
   } else {
     return "unknown action \"" + line.action + "\"";
   }

@@ -18,6 +18,8 @@ constexpr u32 poll_ms = 500;
 
 }  // namespace
 
+plat::WindowHandle config_window_handle() { return nullptr; }
+
 void config_log_init() { plat::critical_section_init(&log_text_lock); }
 
 void config_log_attach(plat::WindowHandle pane) {

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 unsigned config_window_thread(void* unused);
+// The plugin's own window (owner of the tray icon); null until it exists.
+plat::WindowHandle config_window_handle();
 // The log pane's lock, created at start-up.
 void config_log_init();
 // The window hands over its log pane once it exists; lines before that are not shown.

@@ -7,7 +7,7 @@
 #include "core/print.h"
 #include "core/x86/hook_frame.h"
 #include "core/x86/hook_list.h"
-#include "core/x86/patch_engine.h"
+#include "core/patch_engine.h"
 #include "core/x86_encoding.h"
 
 extern u32 command_recorded_resume;
@@ -77,6 +77,7 @@ u32 install_started_at = 0;
 void install_begin() { install_started_at = plat::tick_count(); }
 
 void apply(const PatchStep& step) {
+  patched_range_add(step.address, step.kind == Kind::hook || step.kind == Kind::bytes ? step.length : sizeof(Branch32));
   switch (step.kind) {
     case Kind::hook:
       *step.slot = hook_function(game_process, *step.slot, step.length, code_address(step.thunk));
@@ -127,6 +128,7 @@ void replay_saving_fix() {
   for (const Reference& reference : references) {
     u32 address = game_address_of(reference.block);
     patch_bytes(reference.site.address, &address, sizeof address);
+    patched_range_add(reference.site.address, sizeof address);
   }
 }
 

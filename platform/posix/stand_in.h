@@ -58,6 +58,26 @@ u32 redraw_count(plat::WindowHandle window);
 using ListboxObserver = void (*)(plat::WindowHandle window, const char* text);
 void set_listbox_observer(ListboxObserver observer);
 
+void set_foreground(plat::WindowHandle window);
+void set_visible(plat::WindowHandle window, bool visible);
+u32 show_normal_count(plat::WindowHandle window);
+u32 invalidate_count(plat::WindowHandle window);
+
+// ---- keyboard and mouse -------------------------------------------------------------------
+enum class KeyboardLayout { us, french };
+void set_keyboard_layout(KeyboardLayout layout);
+// The key goes down: its async state reports it once.
+void press_key(u32 virtual_key);
+void set_cursor(i32 x, i32 y);
+// Called when the plugin moves the pointer (the sim prints it).
+using CursorObserver = void (*)(i32 x, i32 y);
+void set_cursor_observer(CursorObserver observer);
+
+// ---- shell --------------------------------------------------------------------------------
+std::vector<plat::TrayIcon> tray_icons();
+// Files for icon_extract are looked up relative to this folder (the process's current folder).
+void set_current_folder(const char* folder);
+
 // Forgets every window, box, module and setting (between tests).
 void reset();
 

@@ -28,9 +28,14 @@ struct Window {
   std::vector<std::string> strings;
   std::string text;
   u32 redraws = 0;
+  plat::WindowProc proc = nullptr;
+  bool visible = true;
+  u32 show_normal = 0;
+  u32 invalidations = 0;
 };
 
 std::map<std::uintptr_t, Window> windows;
+std::uintptr_t foreground = 0;
 std::vector<std::uintptr_t> top_level;  // in creation order
 std::uintptr_t next_id = 0x10010;
 
@@ -109,14 +114,41 @@ u32 redraw_count(plat::WindowHandle window) {
   return found == windows.end() ? 0 : found->second.redraws;
 }
 
+void set_foreground(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  foreground = id_of(window);
+}
+
+void set_visible(plat::WindowHandle window, bool visible) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found != windows.end()) found->second.visible = visible;
+}
+
+u32 show_normal_count(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? 0 : found->second.show_normal;
+}
+
+u32 invalidate_count(plat::WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? 0 : found->second.invalidations;
+}
+
 void set_listbox_observer(ListboxObserver observer) {
   std::lock_guard lock(ui_mutex);
   listbox_observer = observer;
 }
 
 void reset_system();
+void reset_input();
+void reset_shell();
 
 void reset() {
+  reset_input();
+  reset_shell();
   {
     std::lock_guard lock(ui_mutex);
     box_handler = nullptr;
@@ -125,6 +157,7 @@ void reset() {
     listbox_observer = nullptr;
     windows.clear();
     top_level.clear();
+    foreground = 0;
   }
   reset_system();
 }
@@ -215,6 +248,55 @@ bool window_set_text(WindowHandle window, const char* text) {
   if (found == windows.end()) return false;
   found->second.text = text;
   return true;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+WindowProc window_get_proc(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? nullptr : found->second.proc;
+}
+
+WindowProc window_set_proc(WindowHandle window, WindowProc proc) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found == windows.end()) return nullptr;
+  WindowProc former = found->second.proc;
+  found->second.proc = proc;
+  return former;
+}
+
+std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message, std::uintptr_t wparam,
+                               std::intptr_t lparam) {
+  return proc != nullptr ? proc(window, message, wparam, lparam) : 0;
+}
+
+WindowHandle foreground_window() {
+  std::lock_guard lock(ui_mutex);
+  return handle_of(foreground);
+}
+
+bool window_visible(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found != windows.end() && found->second.visible;
+}
+
+void window_show_normal(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found == windows.end()) return;
+  found->second.visible = true;
+  ++found->second.show_normal;
+}
+
+void window_invalidate(WindowHandle window) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  if (found != windows.end()) ++found->second.invalidations;
 }
 
 }  // namespace plat

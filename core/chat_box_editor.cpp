@@ -1,0 +1,77 @@
+#include "core/chat_box_editor.h"
+
+#include <cstring>
+
+#include "core/game_access.h"
+#include "core/game_calls.h"
+#include "core/game_memory.h"
+#include "core/text.h"
+#include "replay/rwt_playback.h"
+#include "replay/text_store.h"
+
+u32 history_browsing = 0;
+char saved_text[78] = {};
+u32 saved_cursor = 0;
+
+namespace {
+
+enum : u32 { KEY_END = 0x23, KEY_HOME = 0x24, KEY_LEFT = 0x25, KEY_UP = 0x26, KEY_RIGHT = 0x27, KEY_DOWN = 0x28,
+             KEY_DELETE = 0x2E };
+constexpr std::size_t box_copy_size = 78;  // at most 77 characters and the NUL
+constexpr std::size_t box_text_max = 255;
+
+// Up and Down: steps through the recorded lines; the box's own text comes back at the end.
+void browse_history(char* box, u32* cursor, bool forward) {
+  const char* line = text_store_browse(forward ? 1 : 0, history_browsing == 0 ? 1 : 0);
+  if (line == nullptr) {
+    if (history_browsing != 0) {
+      copy_text(box, box_copy_size, saved_text);
+      *cursor = saved_cursor;
+      history_browsing = 0;
+    } else {
+      box[0] = '\0';
+      *cursor = 0;
+    }
+    return;
+  }
+  if (history_browsing == 0) {
+    copy_text(saved_text, sizeof saved_text, box);
+    saved_cursor = *cursor;
+    history_browsing = 1;
+  }
+  *cursor = static_cast<u32>(copy_text(box, box_copy_size, line));
+}
+
+}  // namespace
+
+bool chat_box_key(u32 virtual_key) {
+  chat_box_fetch();
+  char* box = game_chars(chat_box_text_address);
+  u32 length = static_cast<u32>(strnlen(box, box_text_max));
+  u32 cursor = game_load<u32>(chat_box_cursor_address);
+
+  switch (virtual_key) {
+    case KEY_END: cursor = length; break;
+    case KEY_HOME: cursor = 0; break;
+    case KEY_LEFT: if (cursor > 0) --cursor; break;
+    case KEY_RIGHT: if (cursor < length) ++cursor; break;
+    case KEY_DELETE:
+      if (cursor < length) {
+        std::memmove(box + cursor, box + cursor + 1, length - cursor);  // with the NUL
+        --length;
+      }
+      break;
+    case KEY_UP:
+    case KEY_DOWN:
+      if (text_store_count() == 0) return true;
+      browse_history(box, &cursor, virtual_key == KEY_DOWN);
+      length = static_cast<u32>(strnlen(box, box_text_max));
+      break;
+    default:
+      return false;
+  }
+  if (cursor > length) cursor = length;
+  game_store<u32>(chat_box_cursor_address, cursor);
+  game_chat_box_refresh();
+  return true;
+}

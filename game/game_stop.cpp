@@ -1,0 +1,16 @@
+#include "game/game_stop.h"
+
+#include "core/print.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr u32 stopped_exit_code = 3;
+}
+
+void stop_game(const char* reason) {
+  chat_print(PRINT_CRITICAL, "Velkor stopped the game: %s", reason);
+  plat::exit_process(stopped_exit_code);
+}
+
+// The module scan comes with the hack-program scanner.
+bool hack_scan() { return false; }

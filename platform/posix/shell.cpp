@@ -1,0 +1,74 @@
+// The stand-in's shell: the tray and icon extraction from program files.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/stand_in.h"
+
+namespace {
+std::mutex shell_mutex;
+std::vector<plat::TrayIcon> icons;
+std::string current_folder = ".";
+}  // namespace
+
+namespace stand_in {
+
+std::vector<plat::TrayIcon> tray_icons() {
+  std::lock_guard lock(shell_mutex);
+  return icons;
+}
+
+void set_current_folder(const char* folder) {
+  std::lock_guard lock(shell_mutex);
+  current_folder = folder;
+}
+
+void reset_shell() {
+  std::lock_guard lock(shell_mutex);
+  icons.clear();
+  current_folder = ".";
+}
+
+}  // namespace stand_in
+
+namespace plat {
+
+bool tray_icon_add(const TrayIcon* icon) {
+  std::lock_guard lock(shell_mutex);
+  for (const TrayIcon& shown : icons)
+    if (shown.owner == icon->owner && shown.id == icon->id) return false;
+  icons.push_back(*icon);
+  return true;
+}
+
+bool tray_icon_delete(const TrayIcon* icon) {
+  std::lock_guard lock(shell_mutex);
+  for (auto it = icons.begin(); it != icons.end(); ++it) {
+    if (it->owner == icon->owner && it->id == icon->id) {
+      icons.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A program file (beginning with "MZ") has icons; another file gives 1; no file gives null.
+IconHandle icon_extract(const char* file, u32 index) {
+  std::string path;
+  {
+    std::lock_guard lock(shell_mutex);
+    path = file[0] == '/' ? file : current_folder + "/" + file;
+  }
+  std::FILE* f = plat::file_open(path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  char magic[2] = {};
+  bool program = std::fread(magic, 1, 2, f) == 2 && std::memcmp(magic, "MZ", 2) == 0;
+  std::fclose(f);
+  if (!program) return reinterpret_cast<IconHandle>(1);
+  return reinterpret_cast<IconHandle>(static_cast<std::uintptr_t>(0x1C00 + 4 * index));
+}
+
+}  // namespace plat

@@ -1,0 +1,143 @@
+// The game window of the stand-in: its own window procedure (which the plugin subclasses), the
+// chat entry box it opens and closes, and the keys, pointer and focus a scenario gives it.
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/game_map.h"
+#include "platform/posix/stand_in.h"
+#include "sim/image.h"
+#include "sim/world.h"
+
+namespace sim {
+
+namespace {
+
+constexpr u32 box_text_size = 0x100;
+constexpr u32 box_max_chars = 77;
+constexpr std::uintptr_t key_enter = 0x0D, key_escape = 0x1B, key_back = 0x08;
+
+plat::WindowHandle window = nullptr;
+u32 box = 0;
+u32 box_text = 0;
+std::mutex received_mutex;
+std::vector<KeyMessage> received;
+
+u32 cursor() { return game_load<u32>(box + game::chat_box_record::cursor); }
+void set_cursor(u32 value) { game_write_value(box + game::chat_box_record::cursor, value); }
+std::string box_string() { return text_at(box_text); }
+
+void set_box(const std::string& text, u32 at) {
+  game_write_text(box_text, text);
+  set_cursor(at);
+}
+
+void open_box(bool open) {
+  game_write_value(game::chat_box_open.address, static_cast<u8>(open ? 1 : 0));
+  if (!open) set_box("", 0);
+}
+
+// The game's own procedure: the chat box opens on Enter, takes characters, sends on Enter and
+// closes on Escape. Every message that reaches it is noted.
+std::intptr_t game_procedure(plat::WindowHandle, u32 message, std::uintptr_t wparam, std::intptr_t) {
+  {
+    std::lock_guard lock(received_mutex);
+    received.push_back({message, static_cast<u32>(wparam)});
+  }
+  if (!in_game_screen()) return 0;
+  bool open = game::chat_box_open.get() != 0;
+  if (message == plat::WM_KEYDOWN_) {
+    if (wparam == key_enter && !open) {
+      open_box(true);
+    } else if (wparam == key_enter) {
+      call_routine(game::game_send_chat.address, {{ESI, box_text}}, {}, 0, "chat send");
+      open_box(false);
+    } else if (wparam == key_escape && open) {
+      open_box(false);
+    } else if (wparam == key_back && open && cursor() > 0) {
+      std::string text = box_string();
+      u32 at = cursor() > text.size() ? static_cast<u32>(text.size()) : cursor();
+      text.erase(at - 1, 1);
+      set_box(text, at - 1);
+    }
+  } else if (message == plat::WM_CHAR_ && open && wparam >= 0x20 && wparam != 0x7F) {
+    std::string text = box_string();
+    if (text.size() < box_max_chars) {
+      u32 at = cursor() > text.size() ? static_cast<u32>(text.size()) : cursor();
+      text.insert(at, 1, static_cast<char>(wparam));
+      set_box(text, at + 1);
+    }
+  }
+  return 0;
+}
+
+void cursor_moved(i32 x, i32 y) { say("cursor " + std::to_string(x) + " " + std::to_string(y)); }
+
+}  // namespace
+
+void window_reset() {
+  window = nullptr;
+  std::lock_guard lock(received_mutex);
+  received.clear();
+}
+
+void window_create() {
+  window = stand_in::create_window("SWarClass", nullptr);
+  plat::window_set_proc(window, game_procedure);
+  stand_in::set_foreground(window);
+  stand_in::set_cursor_observer(cursor_moved);
+}
+
+plat::WindowHandle window_handle() { return window; }
+
+void window_wait_for_plugin() {
+  for (int i = 0; i < 300 && plat::window_get_proc(window) == game_procedure; ++i) plat::sleep_ms(10);
+  // The tray icon follows the subclassing at once.
+  for (int i = 0; i < 100 && stand_in::tray_icons().empty(); ++i) plat::sleep_ms(10);
+}
+
+void chat_box_reset() {
+  box = heap_alloc(0x100);
+  box_text = heap_alloc(box_text_size);
+  game_write_value(game::chat_box.address, box);
+  game::chat_box_record::text.set(box, box_text);
+  open_box(false);
+}
+
+void send_key(u32 message, u32 virtual_key) {
+  if (message == plat::WM_KEYDOWN_) stand_in::press_key(virtual_key);
+  if (window == nullptr) return;
+  plat::window_call_proc(plat::window_get_proc(window), window, message, virtual_key, 0);
+}
+
+void type_line(const std::string& text) {
+  if (window == nullptr || !in_game_screen()) {
+    // Outside a game the Battle.net screen sends the line itself.
+    u32 line = heap_alloc(static_cast<u32>(text.size() + 1));
+    game_write_text(line, text);
+    call_routine(game::game_send_chat.address, {{ESI, line}}, {}, 0, "chat send");
+    return;
+  }
+  if (game::chat_box_open.get() == 0) send_key(plat::WM_KEYDOWN_, key_enter);
+  for (unsigned char c : text) send_key(plat::WM_CHAR_, c);
+  send_key(plat::WM_KEYDOWN_, key_enter);
+}
+
+void show_chat_box() {
+  bool open = game::chat_box_open.get() != 0;
+  say("chatbox " + std::string(open ? "open " : "closed ") + std::to_string(cursor()) + " " + visible(box_string()));
+}
+
+std::vector<KeyMessage> keys_received() {
+  std::lock_guard lock(received_mutex);
+  return received;
+}
+
+void set_focus(bool focused) {
+  stand_in::set_foreground(focused ? window : nullptr);
+  if (window != nullptr) stand_in::set_visible(window, focused);
+}
+
+void set_mouse(i32 x, i32 y) { stand_in::set_cursor(x, y); }
+
+}  // namespace sim

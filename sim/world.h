@@ -1,0 +1,33 @@
+#pragma once
+// What the parts of the stand-in game share.
+#include <string>
+
+#include "platform/platform.h"
+#include "sim/game.h"
+
+namespace sim {
+
+void say(const std::string& line);
+const Setup& current_setup();
+// A path in the game folder; backslashes become slashes.
+std::string game_path(const std::string& relative);
+std::string text_at(u32 address);
+u32 frame_now();
+bool in_game_screen();
+
+// The game window (created once the game has started up) and the chat box.
+void window_reset();
+void window_create();
+plat::WindowHandle window_handle();
+// Waits until the plugin has subclassed the game window (or a few seconds passed).
+void window_wait_for_plugin();
+void chat_box_reset();
+
+// The game's screen: at the end of each frame the game draws its texts.
+void screen_reset();
+void screen_draw_frame();
+// Replays being played: their command blocks, fed frame by frame.
+void match_reset();
+void replay_frame_commands();
+
+}  // namespace sim

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 extern plat::IconHandle tray_icon;
+extern bool tray_icon_extracted;  // the game's icon is extracted once, successful or not
 extern plat::TrayIcon icon_record;
 
 void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void* instance);

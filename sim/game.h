@@ -57,6 +57,8 @@ struct KeyMessage {
   u32 wparam;
 };
 std::vector<KeyMessage> keys_received();
+// Prints the messages that reached the game's own procedure since the last time, and forgets them.
+void show_keys();
 void show_chat_line(const std::string& text);
 void print_line(const std::string& text);
 void poke(u32 address, const std::vector<u8>& bytes);

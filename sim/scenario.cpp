@@ -205,6 +205,8 @@ std::string run_line(const Line& line) {
     set_focus(rest == "on");
   } else if (line.action == "show-chat-box") {
     show_chat_box();
+  } else if (line.action == "show-keys") {
+    show_keys();
   } else if (line.action == "command") {
     Line parts = split(rest);
     u32 slot = 0;

@@ -1,5 +1,6 @@
 // The game window of the stand-in: its own window procedure (which the plugin subclasses), the
 // chat entry box it opens and closes, and the keys, pointer and focus a scenario gives it.
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -131,6 +132,20 @@ void show_chat_box() {
 std::vector<KeyMessage> keys_received() {
   std::lock_guard lock(received_mutex);
   return received;
+}
+
+void show_keys() {
+  std::vector<KeyMessage> messages;
+  {
+    std::lock_guard lock(received_mutex);
+    messages.swap(received);
+  }
+  for (const KeyMessage& key : messages) {
+    const char* kind = key.message == plat::WM_KEYDOWN_ ? "down" : key.message == plat::WM_KEYUP_ ? "up" : "char";
+    char text[48];
+    std::snprintf(text, sizeof text, "key %s 0x%02X", kind, key.wparam);
+    say(text);
+  }
 }
 
 void set_focus(bool focused) {

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/settings.h"
+#include "core/game_map.h"
+#include "core/patch_engine.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "game/game_events.h"
+#include "game/match_state.h"
+#include "platform/posix/stand_in.h"
+#include "replay/text_store.h"
+#include "tests/support/fake_game.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class GameEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_space_reset();
+    stand_in::reset();
+    text_store_reset();
+    match = MatchState{};
+    rwtrecord = 1;
+    rwtplay = 1;
+    fprecord = 0;
+    fpemul = 0;
+    fpplay = 0;
+    chat_queue_init();
+    snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+    log_enabled = 1;
+    patches_installed = 1;
+    std::strcpy(game::local_player_name.chars(), "Alice");
+    for (u32 slot = 0; slot < 8; ++slot) game::player_record::id.set(game::replay_player_table.entry(slot), 0xFFFFFFFF);
+  }
+  void TearDown() override { patches_installed = 0; }
+
+  void start_live_game(u32 slot) {
+    game::game_state.set(3);
+    game::local_player_id.set(slot);
+    on_game_start();
+  }
+
+  void run_frame(u32 frame) {
+    game::game_frame_count.set(frame);
+    on_frame();
+  }
+
+  std::vector<std::pair<u32, std::string>> entries() const {
+    std::vector<std::pair<u32, std::string>> all;
+    for (u32 i = 0; i < text_store.count; ++i)
+      all.emplace_back(text_entry_frame(text_store.entries[i]), text_entry_text(text_store.entries[i]));
+    return all;
+  }
+
+  std::vector<std::string> chat_lines() const {
+    std::vector<std::string> lines;
+    for (const GameCall& call : fake_game().calls_to("chat_line")) lines.push_back(call.text);
+    return lines;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(GameEvents, LiveGameStartRecordsTheSavedByLineAndTheFirstPersonHeader) {
+  fprecord = 1;
+  match.action_count[3] = 7;
+  match.enemy_select_count[1] = 2;
+  match.fp_player = 4;
+  for (const game::ObserverSite& site : game::observer_sites) std::memcpy(game_bytes(site.address), site.observer_bytes, site.length);
+
+  start_live_game(2);
+  EXPECT_EQ(entries(), (std::vector<std::pair<u32, std::string>>{{1, "Replay saved by Alice with Velkor 1.0.0.0"}, {1, "^2|"}}));
+  EXPECT_EQ(match.is_live_game, 1u);
+  EXPECT_EQ(match.is_replay, 0u);
+  EXPECT_EQ(match.local_slot, 2u);
+  EXPECT_EQ(match.fp_player, -1);
+  EXPECT_EQ(match.action_count[3], 0u);
+  EXPECT_EQ(match.enemy_select_count[1], 0u);
+  for (const game::ObserverSite& site : game::observer_sites)
+    EXPECT_EQ(std::memcmp(game_bytes(site.address), site.game_bytes, site.length), 0) << std::hex << site.address;
+  EXPECT_EQ(game_load<u16>(game::game_start_nop_site.address), 0x9090);
+  EXPECT_EQ(fake_game().calls_to("game_start_routine").size(), 1u);
+  EXPECT_NE(dir.read("velkor-debug.txt").find("Match Started"), std::string::npos);
+}
+
+TEST_F(GameEvents, WithoutFirstPersonRecordingOnlyTheSavedByLine) {
+  start_live_game(0);
+  ASSERT_EQ(text_store_count(), 1u);
+  EXPECT_EQ(text_store.total_size, 5 + std::strlen("Replay saved by Alice with Velkor 1.0.0.0"));
+}
+
+TEST_F(GameEvents, ReplayStartLoadsTheReplayAndMapsPlayerIdsToSlots) {
+  dir.write("maps/replays/old.rep", std::string(600, 'r'));
+  std::string path = dir.file("maps/replays/old.rep");
+  std::strcpy(game::replay_file_path.chars(), path.c_str());
+  game::player_record::id.set(game::replay_player_table.entry(0), 3);
+  game::player_record::id.set(game::replay_player_table.entry(2), 0);
+  game::player_record::id.set(game::replay_player_table.entry(4), 200);  // no such id: left alone
+  match.local_slot = 5;
+
+  start_live_game(1);
+  EXPECT_EQ(match.is_replay, 1u);
+  EXPECT_EQ(match.is_live_game, 0u);
+  EXPECT_EQ(match.local_slot, 5u) << "a replay does not change the local slot";
+  EXPECT_EQ(match.player_slot_by_id[3], 0);
+  EXPECT_EQ(match.player_slot_by_id[0], 2);
+  EXPECT_EQ(text_store_count(), 0u) << "nothing is recorded";
+  EXPECT_NE(dir.read("velkor-debug.txt").find("Cant read or detect data in this replay"), std::string::npos);
+}
+
+TEST_F(GameEvents, FrameOutsideAGameRunsOnlyTheGamesRoutine) {
+  game::game_state.set(0);
+  chat_queue_push("waiting");
+  run_frame(7);
+  EXPECT_EQ(fake_game().calls.size(), 1u);
+  EXPECT_EQ(fake_game().calls[0].routine, "frame_routine");
+  EXPECT_EQ(match.current_frame, 0u);
+  game::game_state.set(3);
+  run_frame(8);
+  EXPECT_EQ(fake_game().printed(), std::vector<std::string>{"waiting"}) << "shown once a game runs";
+  EXPECT_EQ(match.current_frame, 8u);
+}
+
+TEST_F(GameEvents, ReplayEntriesAreShownAtTheirFramesOneATick) {
+  game::game_state.set(3);
+  match.is_replay = 1;
+  text_store_add(1, "first");
+  text_store_add(5, "second");
+  text_store_add(5, "same frame");
+  text_store_add(6, "~10|20|30|40|");
+  text_store_add(6, "last");
+  text_store.play_cursor = 0;
+
+  std::vector<std::string> shown_at[9];
+  for (u32 frame = 1; frame <= 8; ++frame) {
+    std::size_t before = chat_lines().size();
+    run_frame(frame);
+    auto lines = chat_lines();
+    shown_at[frame].assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+  }
+  EXPECT_EQ(shown_at[1], std::vector<std::string>{"first"});
+  EXPECT_EQ(shown_at[5], std::vector<std::string>{"second"});
+  EXPECT_EQ(shown_at[6], std::vector<std::string>{"same frame"});
+  EXPECT_TRUE(shown_at[7].empty()) << "the position record is not text";
+  EXPECT_EQ(shown_at[8], std::vector<std::string>{"last"});
+  auto call = fake_game().calls_to("chat_line").front();
+  EXPECT_EQ(call.values[1], 4u);
+  EXPECT_EQ(call.values[2], 0u);
+  EXPECT_GT(call.values[0] - plat::tick_count() + 1000, 9000u) << "a display deadline about 10 s ahead";
+}
+
+TEST_F(GameEvents, WithRwtplayOffReplayTextIsNotShown) {
+  rwtplay = 0;
+  game::game_state.set(3);
+  match.is_replay = 1;
+  text_store_add(1, "quiet");
+  text_store.play_cursor = 0;
+  run_frame(1);
+  EXPECT_TRUE(chat_lines().empty());
+  EXPECT_EQ(text_store.play_cursor, 1u) << "the entry was handed out all the same";
+}
+
+TEST_F(GameEvents, ChatLinesAreRecordedInLiveGamesAndHiddenLinesOnlyInReplays) {
+  start_live_game(0);
+  game::game_frame_count.set(0);
+  EXPECT_TRUE(on_chat_line("too early", 0, 4, 0));
+  game::game_frame_count.set(40);
+  EXPECT_TRUE(on_chat_line("Bob: hi", 0, 4, 0));
+  EXPECT_TRUE(on_chat_line("abc\x07\x07", 0, 4, 0)) << "shown in a game";
+  rwtrecord = 0;
+  EXPECT_TRUE(on_chat_line("not recorded", 0, 4, 0));
+  EXPECT_EQ(entries(), (std::vector<std::pair<u32, std::string>>{
+                           {1, "Replay saved by Alice with Velkor 1.0.0.0"}, {40, "Bob: hi"}, {40, "abc\x07\x07"}}));
+
+  match.is_live_game = 0;
+  match.is_replay = 1;
+  EXPECT_FALSE(on_chat_line("abc\x07\x07", 0, 4, 0));
+  EXPECT_TRUE(on_chat_line("a\x07\x07", 0, 4, 0)) << "three bytes are always shown";
+  EXPECT_TRUE(on_chat_line("abc\x07", 0, 4, 0));
+}
+
+TEST_F(GameEvents, ChangedGameCodeStopsTheGameAtTheNextMemoryCheck) {
+  start_live_game(0);
+  game_bytes(0x00420000)[0] ^= 0xFF;
+  run_frame(126);
+  EXPECT_EXIT(run_frame(127), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(GameEvents, ObserverSitesMayChangeDuringAGame) {
+  start_live_game(0);
+  const game::ObserverSite& site = game::observer_sites[0];
+  std::memcpy(game_bytes(site.address), site.observer_bytes, site.length);
+  run_frame(127);
+  run_frame(255);
+  EXPECT_EQ(match.current_frame, 255u);
+}
+
+TEST_F(GameEvents, ChangedHookStopsTheGameAtTheNextFrame) {
+  patched_range_add(game::game_frame.address, 5);
+  start_live_game(0);
+  run_frame(2);
+  game_bytes(game::game_frame.address)[4] ^= 0x01;
+  EXPECT_EXIT(run_frame(3), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

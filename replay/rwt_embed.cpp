@@ -1,0 +1,50 @@
+#include "replay/rwt_embed.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/settings.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "platform/platform.h"
+#include "replay/rwt_section.h"
+#include "replay/text_store.h"
+
+void rwt_integrity(std::FILE* file, const u8* payload, u32 length, IntegrityBlock* out) {
+  u8 header[rwt_header_size];
+  if (rwt_header_read(file, header) < rwt_header_size) chat_print(PRINT_ERROR, "Read/Save error on replay");
+  *out = rwt_integrity_compute(header, payload, length);
+}
+
+u32 rwt_section_write(std::FILE* file, const u8* payload, u32 length) {
+  IntegrityBlock block;
+  rwt_integrity(file, payload, length, &block);
+  return rwt_section_append(file, payload, length, block) ? 0 : 1;
+}
+
+void rwt_embed(const char* name) {
+  if (rwtrecord == 0 && fprecord == 0) {
+    chat_print(PRINT_LOG, "rwtrecord and fprecord disabled, saving as a normal replay");
+    return;
+  }
+  if (name == nullptr || name[0] == '\0') {
+    chat_print(PRINT_ERROR, "unable to determin replay path");
+    return;
+  }
+  char path[260];
+  int wanted = std::snprintf(path, sizeof path, "%s\\maps\\replays\\%s", game_directory, name);
+  // A path cut to 260 bytes would name another file: it is not opened.
+  bool whole = wanted >= 0 && static_cast<unsigned>(wanted) < sizeof path;
+  std::FILE* file = whole ? plat::file_open(path, "r+b") : nullptr;
+  if (file == nullptr) {
+    chat_print(PRINT_ERROR, "Cant open replay in write mode: \"%s\"", path);
+    return;
+  }
+  u32 size = text_store_payload_size();
+  auto* payload = static_cast<u8*>(std::malloc(size == 0 ? 1 : size));
+  u32 length = payload != nullptr ? text_store_serialize(payload, size) : 0;
+  if (payload == nullptr || rwt_section_write(file, payload, length) != 0)
+    chat_print(PRINT_ERROR, "replay write error, possible data corruption: \"%s\"", name);
+  std::free(payload);
+  std::fclose(file);
+}

@@ -1,0 +1,127 @@
+#include "replay/text_store.h"
+
+#include <cstdlib>
+#include <cstring>
+
+TextStore text_store{};
+
+namespace {
+
+constexpr u32 first_capacity = 8;
+constexpr u32 end_marker = 0xFFFFFFFF;  // word 0 of the check block that follows the entries
+
+u32 load_frame(const u8* b) {
+  return static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
+         static_cast<u32>(b[3]) << 24;
+}
+
+// Makes room for one more slot. The array doubles (in multiples of 8 slots) so that an hour
+// of one record per frame costs a logarithmic number of copies, not a quadratic amount.
+bool grow_for_one() {
+  TextStore& s = text_store;
+  if (s.entries != nullptr && s.capacity > s.count) return true;
+  u32 wanted = s.capacity < first_capacity ? first_capacity : s.capacity * 2;
+  if (wanted <= s.capacity) return false;  // the count no longer fits 32 bits
+  void* grown = std::realloc(s.entries, sizeof(TextEntry*) * static_cast<std::size_t>(wanted));
+  if (grown == nullptr) return false;
+  s.entries = static_cast<TextEntry**>(grown);
+  s.capacity = wanted;
+  return true;
+}
+
+bool owned_by_block(const TextEntry* entry) {
+  const u8* p = entry->frame_le;
+  const u8* block = text_store.loaded_block;
+  return block != nullptr && p >= block && p < block + text_store.loaded_size;
+}
+
+}  // namespace
+
+u32 text_entry_frame(const TextEntry* entry) { return load_frame(entry->frame_le); }
+
+const char* text_entry_text(const TextEntry* entry) {
+  return reinterpret_cast<const char*>(entry->frame_le) + sizeof entry->frame_le;
+}
+
+u32 text_entry_size(const TextEntry* entry) {
+  return static_cast<u32>(5 + std::strlen(text_entry_text(entry)));
+}
+
+bool text_entry_is_first_person(const TextEntry* entry) {
+  char kind = text_entry_text(entry)[0];
+  return kind == '~' || kind == '^';
+}
+
+void text_store_reset() {
+  TextStore& s = text_store;
+  for (u32 i = 0; i < s.count; ++i)
+    if (!owned_by_block(s.entries[i])) std::free(s.entries[i]);
+  std::free(s.entries);
+  std::free(s.loaded_block);
+  s = TextStore{};
+  s.entries = static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * first_capacity));
+  s.capacity = s.entries != nullptr ? first_capacity : 0;
+}
+
+void text_store_add(u32 frame, const char* text) {
+  if (text == nullptr || text[0] == '\0' || frame == 0) return;
+  if (!grow_for_one()) return;
+  std::size_t length = std::strlen(text);
+  if (length > 0xFFFFFFFFu - 5) return;
+  auto* entry = static_cast<TextEntry*>(std::malloc(5 + length));
+  if (entry == nullptr) return;
+  for (int i = 0; i < 4; ++i) entry->frame_le[i] = static_cast<u8>(frame >> (8 * i));
+  std::memcpy(entry->frame_le + 4, text, length + 1);
+
+  TextStore& s = text_store;
+  if (s.play_cursor > s.count) s.play_cursor = s.count;
+  // The entry goes in at the play position. In a live game that is the end of the list; should
+  // a line arrive while a replay is read, the later entries move up instead of being lost.
+  if (s.play_cursor < s.count)
+    std::memmove(s.entries + s.play_cursor + 1, s.entries + s.play_cursor,
+                 sizeof(TextEntry*) * (s.count - s.play_cursor));
+  s.entries[s.play_cursor] = entry;
+  ++s.count;
+  ++s.play_cursor;
+  s.total_size += static_cast<u32>(5 + length);
+}
+
+u32 text_store_count() { return text_store.count; }
+
+u32 text_store_payload_size() {
+  u64 size = 0;
+  for (u32 i = 0; i < text_store.count; ++i) size += text_entry_size(text_store.entries[i]);
+  return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(size);
+}
+
+u32 text_store_serialize(u8* out, u32 size) {
+  u32 used = 0;
+  for (u32 i = 0; i < text_store.count; ++i) {
+    u32 n = text_entry_size(text_store.entries[i]);
+    if (n > size - used) break;
+    std::memcpy(out + used, text_store.entries[i]->frame_le, n);
+    used += n;
+  }
+  return used;
+}
+
+u32 text_store_load(u8* block, u32 size) {
+  text_store_reset();
+  if (size == 0 || block[size - 1] != 0) {
+    std::free(block);
+    return 0;
+  }
+  text_store.loaded_block = block;
+  text_store.loaded_size = size;
+  u32 p = 0;
+  if (size <= 5) return p;
+  for (;;) {
+    if (load_frame(block + p) == end_marker) return p;
+    // The data ends in a NUL, so the text's end is found inside it.
+    u32 next = p + 4 + static_cast<u32>(std::strlen(reinterpret_cast<const char*>(block + p + 4))) + 1;
+    if (!grow_for_one()) return p;
+    text_store.entries[text_store.count++] = reinterpret_cast<TextEntry*>(block + p);
+    p = next;
+    if (!(p + 5 < size)) return p;
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Replay With Text: the time-ordered entries of the game on screen (chat lines, the banner,
+// first-person records). One store per process, touched only by the game's thread.
+#include "platform/types.h"
+
+// One entry, laid out exactly as in a replay's text section: the frame as 4 little-endian
+// bytes, then the text and its NUL. Alignment 1, so an entry can live anywhere in a buffer
+// read from a file.
+struct TextEntry {
+  u8 frame_le[4];
+};
+
+u32 text_entry_frame(const TextEntry* entry);
+const char* text_entry_text(const TextEntry* entry);
+// 5 + the length of the text: the entry's size in the section.
+u32 text_entry_size(const TextEntry* entry);
+// A first-person record ("~" position or "^" header), never shown as text.
+bool text_entry_is_first_person(const TextEntry* entry);
+
+struct TextStore {
+  TextEntry** entries;
+  u32 count;
+  u32 capacity;
+  u32 total_size;     // serialized size; after a replay was read, what the reader set
+  u32 play_cursor;    // next entry to hand out while a replay runs; equals count in a live game
+  u32 browse_cursor;  // entry shown by the chat box's Up and Down keys
+  // Entries read from a replay share this one block (the section's data as read); they are
+  // not freed one by one.
+  u8* loaded_block;
+  u32 loaded_size;
+};
+
+extern TextStore text_store;
+
+// Frees every entry and starts an empty store of 8 slots.
+void text_store_reset();
+// Appends a copy of text at frame; ignored for a null or empty text or frame 0.
+void text_store_add(u32 frame, const char* text);
+u32 text_store_count();
+
+// The serialized size of the entries now held (equals total_size during a live game).
+u32 text_store_payload_size();
+// Writes the entries in store order (frame, text, NUL each) into out; an entry that would not
+// fit ends the writing. Returns the number of bytes written.
+u32 text_store_serialize(u8* out, u32 size);
+
+// Empties the store and fills it from a section's data, which it takes over (the entries stay
+// in that one block until the next reset): the entries from the start of the data until the end
+// marker or until fewer than 6 bytes remain. Data that does not end in a NUL is not parsed.
+// count grows; the cursors and total_size stay 0. Returns where the walk stopped.
+u32 text_store_load(u8* block, u32 size);

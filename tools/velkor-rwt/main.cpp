@@ -1,0 +1,193 @@
+// velkor-rwt: the text section of StarCraft replays for anyone who holds the files.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/velkor-rwt/replay_text.h"
+
+namespace {
+
+const char* const overview =
+    "usage: velkor-rwt COMMAND [ARGUMENTS]\n"
+    "\n"
+    "The chat of a game recorded with Velkor travels in a section at the end of its replay,\n"
+    "with a check block that tells whether the text or the replay's header was edited.\n"
+    "\n"
+    "commands:\n"
+    "  show FILE [--all] [--json]   the verdict and the text lines with their game time\n"
+    "  verify FILE...               one verdict line a file\n"
+    "  export FILE [-o OUT]         the text lines as a text file (FILE.txt by default)\n"
+    "  embed FILE --lines LINES     append a section built from LINES to a replay\n"
+    "  strip FILE                   remove the section at the end of a replay\n"
+    "\n"
+    "velkor-rwt COMMAND --help tells more. Exit status 3: a file cannot be read or its\n"
+    "section is damaged; 64: the command line is wrong.\n";
+
+const char* const show_help =
+    "usage: velkor-rwt show FILE [--all] [--json]\n"
+    "\n"
+    "Prints the verdict of the check block (\"Integrity OK\", \"INTEGRITY ERROR ! dont trust\n"
+    "this replay\" or \"(No integrity data)\"), then each text line as its game time (hh:mm:ss,\n"
+    "23 frames a second) and its text; control bytes are written as \\xNN. First-person records\n"
+    "are summarised (the recording slot and their count).\n"
+    "\n"
+    "  --all    list the first-person records too, in their place\n"
+    "  --json   one JSON object: file, verdict (good, bad, absent), verdict_text, bytes, lines\n"
+    "           [{frame, time, text}], first_person {slot, position_records} and, with --all,\n"
+    "           records; text bytes above 0x7F are written as \\u0080 to \\u00ff\n"
+    "\n"
+    "exit status: 0 shown (whatever the verdict), 2 no section, 3 unreadable or damaged.\n";
+
+const char* const verify_help =
+    "usage: velkor-rwt verify FILE...\n"
+    "\n"
+    "Checks each replay and prints one line a file: \"FILE: good\", \"FILE: bad\", \"FILE: absent\"\n"
+    "(a section without check data), \"FILE: no section\" or \"FILE: error: ...\".\n"
+    "\n"
+    "exit status: 0 all good; 1 any bad; else 3 any unreadable or damaged; else 2 any absent\n"
+    "or without a section.\n";
+
+const char* const export_help =
+    "usage: velkor-rwt export FILE [-o OUT]\n"
+    "\n"
+    "Writes the text lines, without first-person records, one a line: the game time as\n"
+    "\"hh:mm:ss \", the text (cut after 1011 characters, bytes as stored) and CR LF. The file is\n"
+    "FILE.txt beside the replay unless -o names another; an existing file is never\n"
+    "overwritten. -o - writes to standard output.\n"
+    "\n"
+    "exit status: 0 written, 1 the output exists, 2 no section, 3 unreadable, damaged or a\n"
+    "write error.\n";
+
+const char* const embed_help =
+    "usage: velkor-rwt embed FILE --lines LINES\n"
+    "\n"
+    "Appends a section built from LINES to a replay that has none, with the check block over\n"
+    "the replay's own first 512 bytes. LINES holds one entry a line: the game frame (1 to\n"
+    "4294967294, not decreasing), a tab, the text (lines that begin with ~ or ^ are\n"
+    "first-person records); CR LF or LF; empty lines are skipped. --lines - reads standard\n"
+    "input.\n"
+    "\n"
+    "exit status: 0 embedded, 1 the replay already carries a section, 3 LINES is wrong or a\n"
+    "file cannot be read or written.\n";
+
+const char* const strip_help =
+    "usage: velkor-rwt strip FILE\n"
+    "\n"
+    "Removes the Replay With Text section at the end of FILE, so that the replay is again the\n"
+    "bytes the game wrote.\n"
+    "\n"
+    "exit status: 0 removed, 1 a foreign section follows it (nothing changed), 2 no section,\n"
+    "3 unreadable or damaged.\n";
+
+struct Arguments {
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> options;  // name and value
+  std::string error;
+  bool help = false;
+};
+
+// Splits the arguments after the command into files and options; flags take no value.
+Arguments parse(int argc, char** argv, const std::vector<std::string>& flags,
+                const std::vector<std::string>& valued) {
+  Arguments out;
+  bool only_files = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      out.files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+      out.options.emplace_back(arg, "");
+    } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+      if (i + 1 >= argc) {
+        out.error = arg + " needs a value";
+        return out;
+      }
+      out.options.emplace_back(arg, argv[++i]);
+    } else {
+      out.error = "unknown option " + arg;
+      return out;
+    }
+  }
+  return out;
+}
+
+bool has(const Arguments& args, const std::string& name) {
+  for (const auto& [option, value] : args.options)
+    if (option == name) return true;
+  return false;
+}
+
+std::string value_of(const Arguments& args, const std::string& name) {
+  std::string found;
+  for (const auto& [option, value] : args.options)
+    if (option == name) found = value;
+  return found;
+}
+
+int usage_error(const std::string& message, const char* help) {
+  std::cerr << "velkor-rwt: " << message << "\n" << help;
+  return exit_usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage_error("no command", overview);
+  std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << overview;
+    return exit_ok;
+  }
+
+  struct Command {
+    const char* name;
+    const char* help;
+    std::vector<std::string> flags, valued;
+  };
+  const Command commands[] = {
+      {"show", show_help, {"--all", "--json"}, {}},
+      {"verify", verify_help, {}, {}},
+      {"export", export_help, {}, {"-o", "--output"}},
+      {"embed", embed_help, {}, {"--lines"}},
+      {"strip", strip_help, {}, {}},
+  };
+  const Command* chosen = nullptr;
+  for (const Command& c : commands)
+    if (command == c.name) chosen = &c;
+  if (chosen == nullptr) return usage_error("unknown command " + command, overview);
+
+  Arguments args = parse(argc, argv, chosen->flags, chosen->valued);
+  if (args.help) {
+    std::cout << chosen->help;
+    return exit_ok;
+  }
+  if (!args.error.empty()) return usage_error(args.error, chosen->help);
+  bool one_file = args.files.size() == 1;
+
+  if (command == "show") {
+    if (!one_file) return usage_error("show takes one FILE", chosen->help);
+    return show_command(args.files[0], has(args, "--all"), has(args, "--json"));
+  }
+  if (command == "verify") {
+    if (args.files.empty()) return usage_error("verify takes at least one FILE", chosen->help);
+    return verify_command(args.files);
+  }
+  if (command == "export") {
+    if (!one_file) return usage_error("export takes one FILE", chosen->help);
+    std::string out = has(args, "-o") ? value_of(args, "-o") : value_of(args, "--output");
+    if ((has(args, "-o") || has(args, "--output")) && out.empty()) return usage_error("-o needs a file name", chosen->help);
+    return export_command(args.files[0], out);
+  }
+  if (command == "embed") {
+    if (!one_file) return usage_error("embed takes one FILE", chosen->help);
+    if (!has(args, "--lines") || value_of(args, "--lines").empty()) return usage_error("embed needs --lines LINES", chosen->help);
+    return embed_command(args.files[0], value_of(args, "--lines"));
+  }
+  if (!one_file) return usage_error("strip takes one FILE", chosen->help);
+  return strip_command(args.files[0]);
+}

@@ -1,0 +1,257 @@
+#include "tools/velkor-rwt/replay_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "replay/export_format.h"
+#include "replay/rwt_integrity.h"
+#include "replay/rwt_read.h"
+#include "replay/rwt_section.h"
+#include "replay/text_store.h"
+#include "tools/velkor-rwt/output.h"
+
+namespace {
+
+struct ReadOutcome {
+  int status;         // exit_ok when the store holds the section's entries
+  std::string error;  // otherwise what the file gives instead
+  RwtReadReport report;
+};
+
+const char* find_error(RwtFind find) {
+  switch (find) {
+    case RwtFind::found:
+      break;
+    case RwtFind::none:
+      return "no Replay With Text section";
+    case RwtFind::too_large:
+      return "damaged section: its size is larger than the file";
+    case RwtFind::read_error:
+      return "cannot read the file";
+    case RwtFind::no_memory:
+      return "out of memory";
+  }
+  return "";
+}
+
+// Reads the file's section into the text store, as the plugin does when a replay starts.
+ReadOutcome read_replay_text(const std::string& path) {
+  ReadOutcome out{exit_ok, "", {}};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    out.status = exit_damaged;
+    out.error = std::string("cannot open: ") + std::strerror(errno);
+    return out;
+  }
+  rwt_read(file, &out.report);
+  std::fclose(file);
+  if (out.report.find != RwtFind::found) {
+    out.status = out.report.find == RwtFind::none ? exit_no_data : exit_damaged;
+    out.error = find_error(out.report.find);
+  } else if (!out.report.text_end_ok) {
+    out.status = exit_damaged;
+    out.error = "damaged section: the text data does not end in a NUL byte";
+  }
+  return out;
+}
+
+void complain(const std::string& file, const std::string& message) {
+  std::cerr << "velkor-rwt: " << file << ": " << message << "\n";
+}
+
+}  // namespace
+
+int show_command(const std::string& file, bool all, bool json) {
+  ReadOutcome read = read_replay_text(file);
+  if (read.status != exit_ok) {
+    complain(file, read.error);
+    return read.status;
+  }
+  std::cout << (json ? json_listing(file, read.report, all) : text_listing(read.report.verdict, all));
+  return exit_ok;
+}
+
+// Worst first: a bad check block, then a file that cannot be read, then missing check data.
+int verify_command(const std::vector<std::string>& files) {
+  bool any_bad = false, any_damaged = false, any_missing = false;
+  for (const std::string& file : files) {
+    ReadOutcome read = read_replay_text(file);
+    std::string verdict;
+    if (read.status == exit_ok) {
+      verdict = verdict_name(read.report.verdict);
+      any_bad |= read.report.verdict == RwtVerdict::bad;
+      any_missing |= read.report.verdict == RwtVerdict::absent;
+    } else if (read.status == exit_no_data) {
+      verdict = "no section";
+      any_missing = true;
+    } else {
+      verdict = "error: " + read.error;
+      any_damaged = true;
+    }
+    std::cout << file << ": " << verdict << "\n";
+  }
+  if (any_bad) return exit_bad;
+  if (any_damaged) return exit_damaged;
+  return any_missing ? exit_no_data : exit_ok;
+}
+
+int export_command(const std::string& file, const std::string& out) {
+  ReadOutcome read = read_replay_text(file);
+  if (read.status != exit_ok) {
+    complain(file, read.error);
+    return read.status;
+  }
+  if (read.report.verdict == RwtVerdict::bad) complain(file, "warning: INTEGRITY ERROR ! dont trust this replay");
+
+  std::string target = out.empty() ? file + ".txt" : out;
+  bool to_stdout = target == "-";
+  // "x": create a new file only; an existing export is never overwritten.
+  std::FILE* text = to_stdout ? stdout : std::fopen(target.c_str(), "wbx");
+  if (text == nullptr) {
+    bool exists = errno == EEXIST;
+    complain(target, exists ? "already exists, not overwritten" : std::string("cannot create: ") + std::strerror(errno));
+    return exists ? exit_refused : exit_damaged;
+  }
+  u32 written = 0;
+  bool ok = true;
+  for (u32 i = 0; i < text_store.count && ok; ++i) {
+    const TextEntry* entry = text_store.entries[i];
+    if (text_entry_is_first_person(entry)) continue;
+    char line[export_line_size];
+    u32 length = text_export_line(line, text_entry_frame(entry), text_entry_text(entry));
+    ok = std::fwrite(line, 1, length, text) == length;
+    ++written;
+  }
+  ok = (to_stdout ? std::fflush(text) : std::fclose(text)) == 0 && ok;
+  if (!ok) {
+    complain(target, "write error");
+    return exit_damaged;
+  }
+  if (!to_stdout) std::cout << "wrote " << written << " lines to " << target << "\n";
+  return exit_ok;
+}
+
+namespace {
+
+// Reads "frame<TAB>text" lines into the store; an empty line is skipped. Returns an error or "".
+std::string parse_lines(const std::string& name, std::istream& in) {
+  text_store_reset();
+  std::string line;
+  u32 number = 0, last_frame = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string where = name + ":" + std::to_string(number) + ": ";
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) return where + "expected a frame, a tab and the text";
+    std::string digits = line.substr(0, tab);
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return where + "the frame is not a decimal number";
+    unsigned long long frame = std::stoull(digits);
+    if (frame == 0 || frame >= rwt_end_marker) return where + "the frame must lie between 1 and 4294967294";
+    if (frame < last_frame) return where + "the frame is smaller than the one before";
+    std::string text = line.substr(tab + 1);
+    if (text.empty()) return where + "the text is empty";
+    if (text.find('\0') != std::string::npos) return where + "the text holds a NUL byte";
+    last_frame = static_cast<u32>(frame);
+    u32 before = text_store.count;
+    text_store_add(last_frame, text.c_str());
+    if (text_store.count == before) return where + "out of memory";
+  }
+  if (in.bad()) return name + ": read error";
+  return "";
+}
+
+}  // namespace
+
+int embed_command(const std::string& file, const std::string& lines) {
+  std::string error;
+  if (lines == "-") {
+    error = parse_lines("(standard input)", std::cin);
+  } else {
+    std::ifstream in(lines, std::ios::binary);
+    if (!in) {
+      complain(lines, std::string("cannot open: ") + std::strerror(errno));
+      return exit_damaged;
+    }
+    error = parse_lines(lines, in);
+  }
+  if (!error.empty()) {
+    std::cerr << "velkor-rwt: " << error << "\n";
+    return exit_damaged;
+  }
+
+  std::FILE* replay = std::fopen(file.c_str(), "r+b");
+  if (replay == nullptr) {
+    complain(file, std::string("cannot open for writing: ") + std::strerror(errno));
+    return exit_damaged;
+  }
+  RwtSectionPlace place;
+  RwtFind find = rwt_section_locate(replay, &place);
+  if (find != RwtFind::none) {
+    std::fclose(replay);
+    if (find == RwtFind::found) {
+      complain(file, "already carries a Replay With Text section (strip it first)");
+      return exit_refused;
+    }
+    complain(file, find_error(find));
+    return exit_damaged;
+  }
+
+  u32 size = text_store_payload_size();
+  std::string payload(size, '\0');
+  u32 length = text_store_serialize(reinterpret_cast<u8*>(payload.data()), size);
+  u8 header[rwt_header_size];
+  bool at_start = std::fseek(replay, 0, SEEK_SET) == 0;
+  u32 header_bytes = at_start ? rwt_header_read(replay, header) : 0;
+  if (at_start && header_bytes < rwt_header_size)
+    complain(file, "warning: shorter than 512 bytes; the missing header bytes count as zero");
+  IntegrityBlock block = rwt_integrity_compute(header, reinterpret_cast<const u8*>(payload.data()), length);
+  bool ok = at_start && rwt_section_append(replay, reinterpret_cast<const u8*>(payload.data()), length, block);
+  ok = std::fclose(replay) == 0 && ok;
+  if (!ok) {
+    complain(file, "write error; the file may hold part of a section");
+    return exit_damaged;
+  }
+  std::cout << file << ": embedded " << text_store.count << " entries (" << length + rwt_section_overhead
+            << " bytes)\n";
+  return exit_ok;
+}
+
+int strip_command(const std::string& file) {
+  std::FILE* replay = std::fopen(file.c_str(), "rb");
+  if (replay == nullptr) {
+    complain(file, std::string("cannot open: ") + std::strerror(errno));
+    return exit_damaged;
+  }
+  RwtSectionPlace place;
+  RwtFind find = rwt_section_locate(replay, &place);
+  std::fclose(replay);
+  if (find != RwtFind::found) {
+    complain(file, find_error(find));
+    return find == RwtFind::none ? exit_no_data : exit_damaged;
+  }
+  if (place.footer_end != place.file_size) {
+    complain(file, "a foreign section follows the Replay With Text section; not stripped");
+    return exit_refused;
+  }
+  if (place.data_offset < rwt_lead_size) {
+    complain(file, "damaged section: it starts before the file does");
+    return exit_damaged;
+  }
+  u64 keep = place.data_offset - rwt_lead_size;
+  std::error_code failed;
+  std::filesystem::resize_file(file, keep, failed);
+  if (failed) {
+    complain(file, "cannot shorten the file: " + failed.message());
+    return exit_damaged;
+  }
+  std::cout << file << ": removed " << place.file_size - keep << " bytes\n";
+  return exit_ok;
+}

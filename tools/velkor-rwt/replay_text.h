@@ -1,0 +1,21 @@
+#pragma once
+// The commands of velkor-rwt. Each returns the process's exit status.
+#include <string>
+#include <vector>
+
+enum ExitStatus : int {
+  exit_ok = 0,
+  exit_bad = 1,      // verify: a check block does not match
+  exit_refused = 1,  // export, embed, strip: nothing was changed, on purpose
+  exit_no_data = 2,  // no section, or (verify) no check data
+  exit_damaged = 3,  // the file cannot be read, or its section is damaged
+  exit_usage = 64,
+};
+
+int show_command(const std::string& file, bool all, bool json);
+int verify_command(const std::vector<std::string>& files);
+// out: "" for FILE.txt beside the replay, "-" for standard output.
+int export_command(const std::string& file, const std::string& out);
+// lines: "-" for standard input.
+int embed_command(const std::string& file, const std::string& lines);
+int strip_command(const std::string& file);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,17 +110,22 @@ std::string game_bytes() {
 
 // ---- adding ----------------------------------------------------------------------------------
 
+// Each add timed on its own: the mean, the worst of a typical hour (the median over the runs of
+// each hour's worst, which is the array's largest growth) and the worst seen at all (which
+// includes the machine's own interruptions).
 void BM_AddHourFrameByFrame(benchmark::State& state) {
-  double worst = 0, total = 0, adds = hour_frames + chat_lines;
+  double total = 0, adds = hour_frames + chat_lines;
+  std::vector<double> worsts;
   for (auto _ : state) {
     double ns;
-    double w = add_hour(&ns);
+    worsts.push_back(add_hour(&ns));
     state.SetIterationTime(ns / 1e9);
     total += ns;
-    if (w > worst) worst = w;
   }
+  std::sort(worsts.begin(), worsts.end());
   state.counters["mean_add_ns"] = total / (adds * static_cast<double>(state.iterations()));
-  state.counters["worst_add_ns"] = worst;
+  state.counters["hour_worst_add_ns"] = worsts[worsts.size() / 2];
+  state.counters["max_add_ns"] = worsts.back();
   state.counters["bytes"] = text_store.total_size;
 }
 BENCHMARK(BM_AddHourFrameByFrame)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -35,6 +35,20 @@ bool owned_by_block(const TextEntry* entry) {
   return block != nullptr && p >= block && p < block + text_store.loaded_size;
 }
 
+// The first NUL at or after text; the data ends in one, so it is found before end. Eight bytes
+// are tested at a time while eight remain (a load every frame of an hour is 83 000 entries).
+const u8* find_nul(const u8* text, const u8* end) {
+  constexpr u64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  while (end - text >= 8) {
+    u64 chunk;
+    std::memcpy(&chunk, text, sizeof chunk);
+    if (((chunk - ones) & ~chunk & highs) != 0) break;  // a zero byte among these eight
+    text += 8;
+  }
+  while (*text != 0) ++text;
+  return text;
+}
+
 }  // namespace
 
 u32 text_entry_frame(const TextEntry* entry) { return load_frame(entry->frame_le); }
@@ -117,8 +131,7 @@ u32 text_store_load(u8* block, u32 size) {
   if (size <= 5) return p;
   for (;;) {
     if (load_frame(block + p) == end_marker) return p;
-    // The data ends in a NUL, so the text's end is found inside it.
-    u32 next = p + 4 + static_cast<u32>(std::strlen(reinterpret_cast<const char*>(block + p + 4))) + 1;
+    u32 next = static_cast<u32>(find_nul(block + p + 4, block + size) - block) + 1;
     if (!grow_for_one()) return p;
     text_store.entries[text_store.count++] = reinterpret_cast<TextEntry*>(block + p);
     p = next;

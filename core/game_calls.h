@@ -20,6 +20,13 @@ u32 game_command_length(u32 command);
 u32 game_save_replay();
 void game_recall_group(u32 group);
 void game_order_marker(u32 map_x, u32 map_y);
+// The observer hooks' calls: the selection refresh (eax = slot), the selection-circle routine
+// at its game address (esi = unit, edi = slot), the circle drawing (esi = sprite, ecx = owner,
+// eax = colour) and the drawing routine with its two arguments and 0.
+void game_selection_update(u32 slot);
+void game_selection_circle_call(u32 unit, u32 slot);
+void game_draw_selection_circle(u32 sprite, u32 owner, u32 colour);
+u32 game_draw_with_value(u32 arg1, u32 arg2, u32 arg3);
 
 // The game's own code of a hooked routine, run from inside its handler with the registers the
 // game's caller passed.

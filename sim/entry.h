@@ -22,6 +22,10 @@ struct GameCall {
 }  // namespace sim
 
 extern "C" void sim_game_call(sim::GameCall* call);
+// The state of the call in progress (sim_game_call keeps it here while the routine runs).
+extern "C" sim::GameCall* sim_current_call;
+extern "C" u32 sim_saved_esp;
+extern "C" u32 sim_call_target;
 
 static_assert(offsetof(sim::GameCall, count) == 32 && offsetof(sim::GameCall, args) == 36 &&
               offsetof(sim::GameCall, esp_before) == 40 && offsetof(sim::GameCall, out_eax) == 48 &&

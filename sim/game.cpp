@@ -197,9 +197,6 @@ void set_behaviours() {
   routine_behaviour(RoutineId::move_screen, [](RoutineCall& call) {
     say("view " + std::to_string(static_cast<i32>(call.eax)) + " " + std::to_string(static_cast<i32>(call.ecx)));
   });
-  routine_behaviour(RoutineId::unit_from_id, [](RoutineCall& call) { call.eax = 0; });
-  routine_behaviour(RoutineId::unit_name, [](RoutineCall& call) { call.eax = 0; });
-  routine_behaviour(RoutineId::command_length, [](RoutineCall& call) { call.eax = 1; });
 }
 
 void write_text(u32 address, const std::string& text) { game_write_text(address, text); }
@@ -272,6 +269,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   chat_box_reset();
   screen_reset();
   match_reset();
+  units_reset();
 }
 
 void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }
@@ -334,6 +332,7 @@ void start_game(const std::string& name, u32 slot) {
   game_write_value(game::replay_file_path.address, u8{0});
   game_write_value(game::game_frame_count.address, u32{0});
   game_write_value(game::game_state.address, u32{3});
+  live_game_begins();
   call_routine(game::game_start.address, {}, {}, 0, "game start");
 }
 
@@ -401,12 +400,20 @@ void show_file(const std::string& name) {
 
 GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, std::vector<u32> args,
                       u32 expected_pops, const char* what) {
+  // The game may call while one of its routines runs (the replay reader reads commands): the
+  // outer call's state is kept aside.
+  GameCall* outer_call = sim_current_call;
+  u32 outer_esp = sim_saved_esp;
+  u32 outer_target = sim_call_target;
   u32 in[7];
   std::memcpy(in, sentinels, sizeof in);
   for (auto [reg, value] : registers) in[reg] = value;
   GameCall call{address, in[EAX], in[EBX], in[ECX], in[EDX], in[ESI], in[EDI], in[EBP],
                 static_cast<u32>(args.size()), args.data(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   sim_game_call(&call);
+  sim_current_call = outer_call;
+  sim_saved_esp = outer_esp;
+  sim_call_target = outer_target;
   const u32 out[] = {call.out_eax, call.out_ebx, call.out_ecx, call.out_edx, call.out_esi, call.out_edi, call.out_ebp};
   for (int reg : {EBX, ESI, EDI, EBP})
     if (out[reg] != in[reg]) say(std::string("fault ") + what + ": " + register_names[reg] + " not preserved");

@@ -51,6 +51,14 @@ void save_replay(const std::string& name);
 bool start_replay(const std::string& path);
 void end_game(bool won);
 void show_overlay();
+// A unit of the game: its id, owner, map position and the slots it is visible to (bit n).
+void add_unit(u32 id, u32 owner, u32 x, u32 y, u8 visible_to);
+// The unit in focus (0: none); false when there is no such unit.
+bool focus_unit(u32 id);
+// The three counters that tell an observer from a player.
+void set_counters(u32 slot, u32 a, u32 b, u32 c);
+// Player slot issues a network command: in a live game the game executes and records it.
+void issue_command(u32 slot, const std::vector<u8>& bytes);
 // Messages that reached the game's own window procedure.
 struct KeyMessage {
   u32 message;

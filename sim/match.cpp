@@ -1,6 +1,7 @@
 // Games and replays of the stand-in: the screen drawn each frame, replays saved and watched,
 // the end of a game.
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -25,10 +26,42 @@ std::vector<Draw> last_frame_draws;
 ReplayFile watched;
 bool watching = false;
 
+// The commands of the game being played (saved with its replay) and the game's recording block
+// (+0x0C bytes in the block, +0x18 its frame).
+std::vector<ReplayCommand> recorded;
+u32 recording_block = 0;
+// The commands the game holds in its memory, with their lengths (the game's length routine).
+std::map<u32, u32> command_lengths;
+// A replay being watched: the next of its command blocks (one command each), and the reader's
+// state whose +0x1C points to the frame of that block.
+std::size_t next_block = 0;
+u32 reader_state = 0;
+u32 reader_next_frame = 0;
+constexpr u32 no_more_blocks = 0xFFFFFFFF;
+
+// Puts a player's command into the game's memory: the player byte, then the command.
+u32 place_command(u32 player, const std::vector<u8>& bytes) {
+  u32 at = heap_alloc(static_cast<u32>(bytes.size() + 1));
+  game_write_value(at, static_cast<u8>(player));
+  game_write(at + 1, bytes.data(), static_cast<u32>(bytes.size()));
+  command_lengths[at + 1] = static_cast<u32>(bytes.size());
+  return at + 1;
+}
+
+u32 reader_next_frame_address();
+
+void set_next_block_frame() {
+  reader_next_frame = next_block < watched.commands.size() ? watched.commands[next_block].frame : no_more_blocks;
+  game_write_value(reader_next_frame_address(), reader_next_frame);
+}
+
+u32 reader_next_frame_address() { return game_load<u32>(reader_state + 0x1C); }
+
 ReplayFile replay_of_this_game() {
   ReplayFile replay;
   replay.frames = frame_now();
   replay.saved_by_slot = game::local_player_id.get();
+  replay.commands = recorded;
   for (u32 slot = 0; slot < 8; ++slot) {
     u32 entry = game::replay_player_table.entry(slot);
     replay.players[slot].id = game::player_record::id.get(entry);
@@ -79,11 +112,36 @@ void show_overlay() {
     say("draw " + std::to_string(draw.x) + " " + std::to_string(draw.y) + " " + visible(draw.text));
 }
 
+// The game's replay reader: one block a call, its commands read at the command site.
+void read_replay_block(RoutineCall& call) {
+  if (next_block >= watched.commands.size()) {
+    call.eax = no_more_blocks;
+    return;
+  }
+  const ReplayCommand& block = watched.commands[next_block++];
+  u32 command = place_command(block.slot, block.bytes);
+  call_routine(game::replay_command_site.address, {{EAX, command}}, {}, 0, "replay command");
+  if (call.args[0] != 0) game_write_value(call.args[0], static_cast<u32>(block.bytes.size() + 1));
+  set_next_block_frame();
+  call.eax = block.frame;
+}
+
 void match_reset() {
   watched = ReplayFile{};
   watching = false;
+  recorded.clear();
+  command_lengths.clear();
+  next_block = 0;
+  recording_block = heap_alloc(0x20);
+  reader_state = heap_alloc(0x20);
+  game_write_value(reader_state + 0x1C, heap_alloc(4));
   routine_behaviour(RoutineId::replay_saved, [](RoutineCall& call) { call.eax = write_replay_file(); });
   routine_behaviour(RoutineId::save_replay, [](RoutineCall& call) { call.eax = write_replay_file(); });
+  routine_behaviour(RoutineId::replay_block, read_replay_block);
+  routine_behaviour(RoutineId::command_length, [](RoutineCall& call) {
+    auto found = command_lengths.find(call.edx);
+    call.eax = found != command_lengths.end() ? found->second : 1;
+  });
 }
 
 void save_replay(const std::string& name) {
@@ -101,6 +159,10 @@ bool start_replay(const std::string& path) {
   }
   watched = replay;
   watching = true;
+  next_block = 0;
+  recorded.clear();
+  game_write_value(game::replay_control.address, reader_state);
+  set_next_block_frame();
   for (u32 slot = 0; slot < 8; ++slot) {
     const ReplayPlayer& player = replay.players[slot];
     u32 entry = game::replay_player_table.entry(slot);
@@ -116,11 +178,49 @@ bool start_replay(const std::string& path) {
   return true;
 }
 
-void replay_frame_commands() {}
+void replay_frame_commands() {
+  if (!watching) return;
+  u32 size_out = heap_alloc(4);
+  while (next_block < watched.commands.size() && watched.commands[next_block].frame <= frame_now()) {
+    std::size_t before = next_block;
+    call_routine(game::game_replay_block.address, {}, {size_out, 0, 0, 0}, 16, "replay block");
+    if (next_block == before) break;
+  }
+}
+
+void live_game_begins() {
+  watching = false;
+  recorded.clear();
+  game_write_value(game::replay_control.address, reader_state);
+}
+
+void issue_command(u32 slot, const std::vector<u8>& bytes) {
+  if (!in_game_screen() || watching) {
+    say("sim: commands come from the replay file while a replay is watched, and need a game");
+    return;
+  }
+  u32 command = place_command(slot, bytes);
+  game_write_value(game::command_player.address, static_cast<u8>(slot));
+  switch (bytes[0]) {
+    case 0x09: call_routine(game::game_select_command.address, {}, {command}, 4, "select command"); break;
+    case 0x14: call_routine(game::game_order_command.address, {{EAX, command}}, {}, 0, "order command"); break;
+    case 0x15: call_routine(game::game_target_command.address, {{EAX, command}}, {}, 0, "target command"); break;
+    default: break;
+  }
+  // The game records the command into the replay's block of this frame.
+  if (game_load<u32>(recording_block + 0x18) != frame_now()) {
+    game_write_value(recording_block + 0x0C, u32{0});
+    game_write_value(recording_block + 0x18, frame_now());
+  }
+  call_routine(game::command_recorded_site.address, {{EBX, command}, {ESI, recording_block}}, {}, 0, "command recording");
+  game_write_value(recording_block + 0x0C, game_load<u32>(recording_block + 0x0C) + static_cast<u32>(bytes.size() + 1));
+  recorded.push_back({frame_now(), slot, bytes});
+}
 
 void end_game(bool won) {
   call_routine(game::game_end_site.address, {{ECX, won ? 1u : 0u}}, {}, 0, "game end");
   watching = false;
+  recorded.clear();
   game_write_value(game::game_state.address, u32{0});
 }
 

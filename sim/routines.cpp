@@ -66,6 +66,7 @@ const std::vector<RoutineInfo> table = {
     {RoutineId::chat_format, "chat_format", game::chat_format_site.address, 5, 0, 0},
     {RoutineId::command_recorded, "command_recorded", game::command_recorded_site.address, 5, 0, 0},
     {RoutineId::replay_command, "replay_command", game::replay_command_site.address, 5, 0, 0},
+    {RoutineId::selection_refresh_resume, "selection_refresh_resume", game::selection_refresh_resume.address, 0, 0, 0},
     {RoutineId::set_font, "set_font", game::game_set_font.address, 0, 0, 0},
     {RoutineId::draw_text, "draw_text", game::game_draw_text.address, 0, 2, 4},
     {RoutineId::refresh_rect, "refresh_rect", game::game_refresh_rect.address, 0, 1, 4},
@@ -101,6 +102,8 @@ const std::vector<Layout> own_code = {
     {RoutineId::command_recorded, {0x8B, 0x46, 0x0C, 0x8B, 0x4E, 0x18}},
     // MOV ECX, EAX; MOVZX EAX, BYTE [ECX]
     {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01}},
+    // The end of the selection refresh, where observer mode resumes the game: its own code.
+    {RoutineId::selection_refresh_resume, {0x90}},
     // CMP WORD [ECX+22h], 0; JE 0x004E44AE; OR EAX, 1  (eax bit 0: the word was not 0)
     {RoutineId::status_begin, {0x66, 0x83, 0x79, 0x22, 0x00, 0x0F, 0x84, 0x03, 0x00, 0x00, 0x00, 0x83, 0xC8, 0x01}},
 };

@@ -16,6 +16,7 @@ enum class RoutineId : u32 {
   target_command, selection_refresh, selection_store, selection_circle, draw_player_value, view_mode,
   status_begin, status_end, overlay_text, overlay_refresh, lobby_update, lobby_reset_a, lobby_reset_b,
   lobby_slot_left, replay_block, game_end, chat_format, command_recorded, replay_command,
+  selection_refresh_resume,
   // called by the plugin
   set_font, draw_text, refresh_rect, chat_box_refresh, lobby_print, unit_from_id, unit_name, replay_pause,
   move_screen, command_length, save_replay, recall_group, order_marker, selection_update,

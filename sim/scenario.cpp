@@ -211,7 +211,32 @@ std::string run_line(const Line& line) {
     Line parts = split(rest);
     u32 slot = 0;
     std::vector<u8> bytes;
-    if (!parse_number(parts.action, &slot) || slot > 7 || !parse_hex(parts.rest, &bytes)) return "command needs SLOT HEX";
+    if (!parse_number(parts.action, &slot) || slot > 7 || !parse_hex(parts.rest, &bytes) || bytes.size() > 250)
+      return "command needs SLOT HEX";
+    issue_command(slot, bytes);
+  } else if (line.action == "unit") {
+    std::stringstream words(rest);
+    u32 id = 0, owner = 0, x = 0, y = 0, visible = 0xFF;
+    std::string word[5];
+    int count = 0;
+    while (count < 5 && words >> word[count]) ++count;
+    if (count < 4 || !parse_number(word[0], &id) || id == 0 || id > 0xFFFF || !parse_number(word[1], &owner) ||
+        owner > 255 || !parse_number(word[2], &x) || !parse_number(word[3], &y) ||
+        (count == 5 && (!parse_address(word[4], &visible) || visible > 0xFF)))
+      return "unit needs ID OWNER X Y [0xVISIBLE]";
+    add_unit(id, owner, x, y, static_cast<u8>(visible));
+  } else if (line.action == "focus-unit") {
+    u32 id = 0;
+    if (rest != "none" && (!parse_number(rest, &id) || id == 0)) return "focus-unit needs a unit id or none";
+    if (!focus_unit(id)) return "focus-unit: no unit " + rest;
+  } else if (line.action == "counters") {
+    std::stringstream words(rest);
+    std::string word[4];
+    u32 value[4];
+    for (int i = 0; i < 4; ++i)
+      if (!(words >> word[i]) || !parse_number(word[i], &value[i]) || (i == 0 && value[0] > 7))
+        return "counters needs SLOT A B C";
+    set_counters(value[0], value[1], value[2], value[3]);
   } else if (line.action == "show-overlay") {
     show_overlay();
   } else {

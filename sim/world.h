@@ -29,5 +29,8 @@ void screen_draw_frame();
 // Replays being played: their command blocks, fed frame by frame.
 void match_reset();
 void replay_frame_commands();
+void units_reset();
+// A live game starts: no replay is watched, no command recorded yet.
+void live_game_begins();
 
 }  // namespace sim

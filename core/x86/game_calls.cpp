@@ -67,3 +67,17 @@ void game_recall_group(u32 group) {
 }
 
 void game_order_marker(u32 map_x, u32 map_y) { call({.eax = map_y, .ecx = map_x}, game::game_order_marker.address); }
+
+void game_selection_update(u32 slot) { call({.eax = slot}, game::game_selection_update.address); }
+
+void game_selection_circle_call(u32 unit, u32 slot) {
+  call({.esi = unit, .edi = slot}, game::game_selection_circle.address);
+}
+
+void game_draw_selection_circle(u32 sprite, u32 owner, u32 colour) {
+  call({.eax = colour, .ecx = owner, .esi = sprite}, game::game_draw_selection_circle.address);
+}
+
+u32 game_draw_with_value(u32 arg1, u32 arg2, u32 arg3) {
+  return call({}, game::game_draw_with_value.address, {arg1, arg2, arg3});
+}

@@ -8,6 +8,7 @@
 #include "core/x86/hook_list.h"
 #include "game/actions.h"
 #include "game/game_events.h"
+#include "game/observer.h"
 #include "online/im_bridge.h"
 #include "replay/rwt_record.h"
 
@@ -123,14 +124,46 @@ u32 hook_dispatch_chat_format(HookFrame* frame) {
   return return_to_caller();
 }
 
-// Observer hooks: the game's routines run unchanged until observer mode takes them over.
-u32 hook_dispatch_selection_refresh(HookFrame*) { return slot_or(hook_slot_selection_refresh, game::game_selection_refresh); }
-u32 hook_dispatch_selection_store(HookFrame*) { return slot_or(hook_slot_selection_store, game::game_selection_store); }
-u32 hook_dispatch_selection_circle(HookFrame*) { return slot_or(hook_slot_selection_circle, game::game_selection_circle); }
-u32 hook_dispatch_draw_player_value(HookFrame*) { return slot_or(hook_slot_draw_player_value, game::game_draw_player_value); }
-u32 hook_dispatch_view_mode(HookFrame*) { return slot_or(hook_slot_view_mode, game::game_view_mode); }
-u32 hook_dispatch_status_begin(HookFrame*) { return slot_or(hook_slot_status_begin, game::game_status_begin); }
-u32 hook_dispatch_status_end(HookFrame*) { return slot_or(hook_slot_status_end, game::game_status_end); }
+// Observer hooks.
+u32 hook_dispatch_selection_refresh(HookFrame* frame) {
+  if (!selection_refresh(frame->eax)) return return_to_caller();
+  return game::selection_refresh_resume.address;  // past the game's own code of the routine
+}
+
+u32 hook_dispatch_selection_store(HookFrame* frame) {
+  selection_store(frame->esi, frame->edi, frame->ebx);
+  frame->eax = 1;
+  return return_to_caller();
+}
+
+u32 hook_dispatch_selection_circle(HookFrame* frame) {
+  selection_circle(frame->esi, frame->edi);
+  return return_to_caller();
+}
+
+u32 hook_dispatch_draw_player_value(HookFrame* frame) {
+  frame->eax = draw_player_value(frame->argument(0), frame->argument(1), frame->argument(2));
+  return return_to_caller();
+}
+
+u32 hook_dispatch_view_mode(HookFrame* frame) {
+  frame->eax = view_mode();
+  return return_to_caller();
+}
+
+// The displaced prologue: CMP WORD [ECX+22h], 0 and the jump on zero that follows it.
+u32 hook_dispatch_status_begin(HookFrame* frame) {
+  status_begin();
+  constexpr u32 zero_flag = 0x40;
+  bool zero = game_load<u16>(frame->ecx + 0x22) == 0;
+  frame->eflags = zero ? (frame->eflags | zero_flag) : (frame->eflags & ~zero_flag);
+  return zero ? game::status_begin_zero.address : game::status_begin_nonzero.address;
+}
+
+u32 hook_dispatch_status_end(HookFrame*) {
+  status_end();
+  return slot_or(hook_slot_status_end, game::game_status_end);
+}
 
 u32 hook_dispatch_overlay_text(HookFrame* frame) {
   overlay_text_draw();

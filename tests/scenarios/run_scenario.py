@@ -9,6 +9,7 @@ number of printed lines (none too).
 A line "#! exit N" expects the exit status N (default 0).
 Lines the scenario prints that are not expected fail the test, except "launcher ..." lines and
 "load ..." lines when the scenario expects none of that kind."""
+import functools
 import re
 import subprocess
 import sys
@@ -41,14 +42,17 @@ def matches(expected, actual):
 
 def match_all(expected, actual):
     """True when the printed lines follow the expected patterns."""
-    if not expected:
-        return not actual
-    (pattern, repeated), rest = expected[0], expected[1:]
-    if repeated:
-        if match_all(rest, actual):
+    @functools.lru_cache(maxsize=None)
+    def follows(e, a):
+        if e == len(expected):
+            return a == len(actual)
+        pattern, repeated = expected[e]
+        if repeated and follows(e + 1, a):
             return True
-        return bool(actual) and matches(pattern, actual[0]) and match_all(expected, actual[1:])
-    return bool(actual) and matches(pattern, actual[0]) and match_all(rest, actual[1:])
+        if a == len(actual) or not matches(pattern, actual[a]):
+            return False
+        return follows(e if repeated else e + 1, a + 1)
+    return follows(0, 0)
 
 
 def main(qemu, sim, scenario):

@@ -91,11 +91,6 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
       {"game end", RoutineId::game_end, {{ECX, 1}}, {}, {{EAX, 5}}},  // MOV EAX, [active_player_id]
       {"target command", RoutineId::target_command, {{EAX, order}}, {}, {}},
       {"chat format", RoutineId::chat_format, {{EAX, word_0d}, {ECX, format_record}}, {}, {}},
-      {"selection refresh", RoutineId::selection_refresh, {}, {}, {}},
-      {"selection store", RoutineId::selection_store, {}, {}, {}},
-      {"selection circle", RoutineId::selection_circle, {}, {}, {}},
-      {"draw player value", RoutineId::draw_player_value, {}, {1, 2, 3}, {}},
-      {"view mode", RoutineId::view_mode, {}, {}, {}},
       {"status begin, word 0", RoutineId::status_begin, {{ECX, status_zero}}, {}, {}},
       {"status begin, word set", RoutineId::status_begin, {{ECX, status_set}}, {}, {{EAX, sentinel[EAX] | 1}}},
       {"status end", RoutineId::status_end, {}, {}, {}},
@@ -130,7 +125,9 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
     EXPECT_EQ(seen.args, c.args);
 
     // Back in the game's caller: the routine's result, the registers it relies on, its stack.
-    EXPECT_EQ(call.out_eax, c.routine == RoutineId::replay_saved ? 1u : expected[EAX]);
+    // (The stand-in's save routine answers 1; its replay reader has no block in a live game.)
+    u32 result = c.routine == RoutineId::replay_saved ? 1u : c.routine == RoutineId::replay_block ? 0xFFFFFFFFu : expected[EAX];
+    EXPECT_EQ(call.out_eax, result);
     EXPECT_EQ(call.out_ebx, expected[EBX]);
     EXPECT_EQ(call.out_esi, expected[ESI]);
     EXPECT_EQ(call.out_edi, expected[EDI]);
@@ -142,6 +139,72 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
   EXPECT_EQ(game_load<u8>(format_record + 0x18), 10) << "'d' before the text";
   auto format_calls = sim::routine_calls(RoutineId::chat_format);
   EXPECT_NE(format_calls.back().eflags & 0x40, 0u) << "CMP DWORD [EAX], 0Dh found 0Dh";
+  for (const std::string& line : output) EXPECT_EQ(line.rfind("fault", 0), std::string::npos) << line;
+}
+
+// The observer hooks replace the game's routines: they call other routines of the game and
+// return to the game's caller (or resume past the routine's own code) with its registers.
+TEST_F(HookPoints, ObserverHooksReplaceTheirRoutines) {
+  auto calls_of = [](RoutineId id) { return sim::routine_calls(id).size(); };
+  auto preserved = [](const sim::GameCall& call) {
+    return call.out_ebx == sentinel[EBX] && call.out_esi == call.esi && call.out_edi == call.edi &&
+           call.out_ebp == sentinel[EBP];
+  };
+
+  // A player's slot: the selection is refreshed and the game resumes past the routine's code.
+  sim::GameCall call = sim::call_routine(game::game_selection_refresh.address, {{EAX, 3}}, {}, 0, "refresh");
+  EXPECT_EQ(sim::routine_calls(RoutineId::selection_update).back().eax, 3u);
+  EXPECT_EQ(calls_of(RoutineId::selection_refresh_resume), 1u);
+  EXPECT_EQ(sim::routine_calls(RoutineId::selection_refresh_resume).back().ebx, sentinel[EBX]);
+  EXPECT_EQ(calls_of(RoutineId::selection_refresh), 0u);
+  EXPECT_TRUE(preserved(call));
+  // Slot 8: the routine returns at once.
+  call = sim::call_routine(game::game_selection_refresh.address, {{EAX, 8}}, {}, 0, "refresh");
+  EXPECT_EQ(calls_of(RoutineId::selection_update), 1u);
+  EXPECT_EQ(calls_of(RoutineId::selection_refresh_resume), 1u);
+  EXPECT_TRUE(preserved(call));
+
+  // A unit joins slot 2's selection at index 3; in a live game without observer mode no circle.
+  u32 sprite = game_block(std::vector<u8>(16, 0));
+  u32 unit = game_block(std::vector<u8>(0x50, 0));
+  sim::game_write_value(unit + 12, sprite);
+  sim::game_write_value<u8>(unit + 0x4C, 2);
+  call = sim::call_routine(game::game_selection_store.address, {{ESI, unit}, {EDI, 2}, {EBX, 3}}, {}, 0, "store");
+  EXPECT_EQ(game_load<u32>(game::player_selection_table.entry(2) + 12), unit);
+  EXPECT_EQ(sim::routine_calls(RoutineId::selection_update).back().eax, 2u);
+  EXPECT_EQ(call.out_eax, 1u);
+  EXPECT_EQ(calls_of(RoutineId::draw_selection_circle), 0u);
+  EXPECT_EQ(calls_of(RoutineId::selection_store), 0u);
+
+  // The selection circle, in the colour the game's table gives for edi.
+  sim::game_write_value<u8>(game::selection_circle_colors.entry(2), 0x6F);
+  call = sim::call_routine(game::game_selection_circle.address, {{ESI, unit}, {EDI, 2}}, {}, 0, "circle");
+  const sim::RoutineCall circle = sim::routine_calls(RoutineId::draw_selection_circle).back();
+  EXPECT_EQ(circle.esi, sprite);
+  EXPECT_EQ(circle.ecx, 2u);
+  EXPECT_EQ(circle.eax, 0x6Fu);
+  EXPECT_EQ(calls_of(RoutineId::selection_circle), 0u);
+  EXPECT_TRUE(preserved(call));
+
+  // The drawing value of a player: from the game's table for 0-2, else the colour bytes.
+  sim::game_write_value<u32>(game::drawing_values.entry(1), 0x00ABCDEF);
+  sim::game_write_value<u32>(game::drawing_value_a.address, 0x11);
+  sim::game_write_value<u32>(game::drawing_value_b.address, 0x22);
+  u32 seen_a = 0;
+  sim::routine_behaviour(RoutineId::draw_with_value, [&](sim::RoutineCall&) { seen_a = game::drawing_value_a.get(); });
+  call = sim::call_routine(game::game_draw_player_value.address, {}, {7, 8, 0x101}, 0, "player value");
+  EXPECT_EQ(seen_a, 0x00ABCDEFu);
+  EXPECT_EQ(sim::routine_calls(RoutineId::draw_with_value).back().args, (std::vector<u32>{7, 8, 0}));
+  sim::call_routine(game::game_draw_player_value.address, {}, {7, 8, 0x09}, 0, "player value");
+  EXPECT_EQ(seen_a, 0x00090909u);
+  EXPECT_EQ(game::drawing_value_a.get(), 0x11u);
+  EXPECT_EQ(game::drawing_value_b.get(), 0x22u);
+
+  // The view mode.
+  for (auto [mode, expected] : {std::pair<u8, u32>{2, 4}, {3, 3}, {0, 2}, {5, 2}}) {
+    sim::game_write_value(game::observer_view_mode.address, mode);
+    EXPECT_EQ(sim::call_routine(game::game_view_mode.address, {}, {}, 0, "view mode").out_eax, expected);
+  }
   for (const std::string& line : output) EXPECT_EQ(line.rfind("fault", 0), std::string::npos) << line;
 }
 

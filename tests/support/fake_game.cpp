@@ -92,6 +92,16 @@ u32 game_save_replay() {
 void game_recall_group(u32 group) { record("recall_group", nullptr, {group}); }
 void game_order_marker(u32 x, u32 y) { record("order_marker", nullptr, {x, y}); }
 
+void game_selection_update(u32 slot) { record("selection_update", nullptr, {slot}); }
+void game_selection_circle_call(u32 unit, u32 slot) { record("selection_circle", nullptr, {unit, slot}); }
+void game_draw_selection_circle(u32 sprite, u32 owner, u32 colour) {
+  record("draw_selection_circle", nullptr, {sprite, owner, colour});
+}
+u32 game_draw_with_value(u32 a1, u32 a2, u32 a3) {
+  record("draw_with_value", nullptr, {a1, a2, a3});
+  return 0;
+}
+
 void game_start_routine() { record("game_start_routine", nullptr, {}); }
 void game_frame_routine() { record("frame_routine", nullptr, {}); }
 u32 game_replay_saved_routine() {

@@ -8,6 +8,7 @@
 
 namespace {
 
+bool baseline_taken = false;  // no game has started yet: nothing to compare with
 u32 patched_baseline = 0;
 u32 code_baseline = 0;
 
@@ -59,12 +60,13 @@ u32 game_code_checksum() {
 void integrity_baseline() {
   patched_baseline = patched_code_checksum();
   code_baseline = game_code_checksum();
+  baseline_taken = true;
 }
 
 void code_integrity_check() {
-  if (patched_code_checksum() != patched_baseline) stop_game("the plugin's hooks in the game's code were changed");
+  if (baseline_taken && patched_code_checksum() != patched_baseline) stop_game("the plugin's hooks in the game's code were changed");
 }
 
 void memory_integrity_check() {
-  if (game_code_checksum() != code_baseline) stop_game("the game's code was changed during the game");
+  if (baseline_taken && game_code_checksum() != code_baseline) stop_game("the game's code was changed during the game");
 }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "replay/export_format.h"
 #include "replay/rwt_integrity.h"

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +48,14 @@ int default_answer(u32 style) {
     case plat::BOX_RETRYCANCEL: return (style & plat::BOX_DEFBUTTON2) != 0 ? plat::ANSWER_CANCEL : plat::ANSWER_RETRY;
     default: return plat::ANSWER_OK;
   }
+}
+
+// Reads or changes a window's record under the lock; the fallback when there is no such window.
+template <typename R, typename F>
+R with_window(plat::WindowHandle window, R fallback, F use) {
+  std::lock_guard lock(ui_mutex);
+  auto found = windows.find(id_of(window));
+  return found == windows.end() ? fallback : use(found->second);
 }
 
 void destroy_locked(std::uintptr_t id) {
@@ -103,15 +112,11 @@ void destroy_window(plat::WindowHandle window) {
 }
 
 std::vector<std::string> listbox_strings(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? std::vector<std::string>{} : found->second.strings;
+  return with_window(window, std::vector<std::string>{}, [](Window& w) { return w.strings; });
 }
 
 u32 redraw_count(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? 0 : found->second.redraws;
+  return with_window(window, u32{0}, [](Window& w) { return w.redraws; });
 }
 
 void set_foreground(plat::WindowHandle window) {
@@ -120,21 +125,15 @@ void set_foreground(plat::WindowHandle window) {
 }
 
 void set_visible(plat::WindowHandle window, bool visible) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found != windows.end()) found->second.visible = visible;
+  with_window(window, false, [visible](Window& w) { return w.visible = visible; });
 }
 
 u32 show_normal_count(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? 0 : found->second.show_normal;
+  return with_window(window, u32{0}, [](Window& w) { return w.show_normal; });
 }
 
 u32 invalidate_count(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? 0 : found->second.invalidations;
+  return with_window(window, u32{0}, [](Window& w) { return w.invalidations; });
 }
 
 void set_listbox_observer(ListboxObserver observer) {
@@ -222,9 +221,7 @@ void listbox_add_string(WindowHandle list, const char* text) {
 }
 
 void window_redraw(WindowHandle window, u32) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found != windows.end()) ++found->second.redraws;
+  with_window(window, u32{0}, [](Window& w) { return ++w.redraws; });
 }
 
 }  // namespace plat
@@ -243,11 +240,10 @@ u32 window_get_text(WindowHandle window, char* out, u32 size) {
 }
 
 bool window_set_text(WindowHandle window, const char* text) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found == windows.end()) return false;
-  found->second.text = text;
-  return true;
+  return with_window(window, false, [text](Window& w) {
+    w.text = text;
+    return true;
+  });
 }
 
 }  // namespace plat
@@ -255,18 +251,11 @@ bool window_set_text(WindowHandle window, const char* text) {
 namespace plat {
 
 WindowProc window_get_proc(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? nullptr : found->second.proc;
+  return with_window(window, WindowProc{nullptr}, [](Window& w) { return w.proc; });
 }
 
 WindowProc window_set_proc(WindowHandle window, WindowProc proc) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found == windows.end()) return nullptr;
-  WindowProc former = found->second.proc;
-  found->second.proc = proc;
-  return former;
+  return with_window(window, WindowProc{nullptr}, [proc](Window& w) { return std::exchange(w.proc, proc); });
 }
 
 std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message, std::uintptr_t wparam,
@@ -280,23 +269,18 @@ WindowHandle foreground_window() {
 }
 
 bool window_visible(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found != windows.end() && found->second.visible;
+  return with_window(window, false, [](Window& w) { return w.visible; });
 }
 
 void window_show_normal(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found == windows.end()) return;
-  found->second.visible = true;
-  ++found->second.show_normal;
+  with_window(window, false, [](Window& w) {
+    ++w.show_normal;
+    return w.visible = true;
+  });
 }
 
 void window_invalidate(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found != windows.end()) ++found->second.invalidations;
+  with_window(window, u32{0}, [](Window& w) { return ++w.invalidations; });
 }
 
 }  // namespace plat

@@ -4,7 +4,7 @@
 
 #include "core/game_access.h"
 #include "core/game_calls.h"
-#include "core/game_memory.h"
+#include "core/game_map.h"
 #include "core/text.h"
 #include "replay/rwt_playback.h"
 #include "replay/text_store.h"
@@ -46,6 +46,8 @@ void browse_history(char* box, u32* cursor, bool forward) {
 
 bool chat_box_key(u32 virtual_key) {
   chat_box_fetch();
+  // Without the game's box record or its text the key goes to the game.
+  if (game::chat_box.get() == 0 || chat_box_text_address == 0) return false;
   char* box = game_chars(chat_box_text_address);
   u32 length = static_cast<u32>(strnlen(box, box_text_max));
   u32 cursor = game_load<u32>(chat_box_cursor_address);

@@ -15,7 +15,7 @@ constexpr u32 player_slots = 8;
 // The bytes of the commands the game read while the block reader ran (its running value).
 u32 block_running_value = 0;
 
-// The frame of the next block, behind the reader's state; 0 when the reader state is unknown.
+// The frame of the next block, behind the reader's state; read_failed when it is unknown.
 u32 next_block_frame() {
   if (match.replay_control_ptr == 0) return read_failed;
   u32 frame_pointer = game::replay_control_record::next_block_frame.get(match.replay_control_ptr);
@@ -35,11 +35,13 @@ u32 on_replay_block(u32 size_out, u32 arg2, u32 arg3, u32 arg4) {
   block_running_value = arg3;
   u32 bytes_read = 0;
   u32 result = 0;
+  u32 block_size = 0;
   do {
     result = game_replay_block_routine(size_out, arg2 + bytes_read, block_running_value, arg4 + 4 * bytes_read);
-    bytes_read += size_out != 0 ? game_load<u32>(size_out) : 0;
+    block_size = size_out != 0 ? game_load<u32>(size_out) : 0;
+    bytes_read += block_size;
     if (result == read_failed) return result;
-  } while (result == next_block_frame());
+  } while (block_size != 0 && result == next_block_frame());  // an empty block ends the frame too
   if (size_out != 0) game_store<u32>(size_out, bytes_read);
   return result;
 }

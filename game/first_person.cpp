@@ -114,7 +114,8 @@ void fp_header_read(const char* record) {
   chat_print(PRINT_LOG, "Line is: %s", record);
   i32 slot = 0;
   read_numbers(record + 1, &slot, 1);
-  if (match.fp_player != -1) return;
+  // The recorder writes its slot; anything else in a (damaged or forged) file follows nobody.
+  if (match.fp_player != -1 || slot < 0 || slot > 7) return;
   match.fp_player = slot;
   match.fp_data_present = 1;
   if (fpplay != 0)

@@ -8,7 +8,7 @@ constexpr u32 stopped_exit_code = 3;
 }
 
 void stop_game(const char* reason) {
-  chat_print(PRINT_CRITICAL, "Velkor stopped the game: %s", reason);
+  chat_print(PRINT_LOG, "Velkor stopped the game: %s", reason);
   plat::exit_process(stopped_exit_code);
 }
 

@@ -1,16 +1,21 @@
 #include "game/integrity_checks.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "core/game_map.h"
 #include "core/patch_engine.h"
 #include "game/game_stop.h"
+#include "game/match_state.h"
 
 namespace {
 
+// Bytes of game code before and after each patch site that the memory check covers: where a
+// detour around a hook would go.
+constexpr u32 site_surroundings = 32;
+
 bool baseline_taken = false;  // no game has started yet: nothing to compare with
 u32 patched_baseline = 0;
-u32 code_baseline = 0;
+u32 memory_baseline = 0;
 
 // FNV-1a, 32 bits: cheap, and any changed byte changes it.
 constexpr u32 fnv_offset = 2166136261u;
@@ -21,52 +26,46 @@ u32 checksum(u32 hash, const u8* bytes, u32 length) {
   return hash;
 }
 
-u32 patched_code_checksum() {
-  u32 hash = fnv_offset;
-  const PatchedRange* ranges = patched_ranges();
-  for (u32 i = 0; i < patched_range_count(); ++i) hash = checksum(hash, game_bytes(ranges[i].address), ranges[i].length);
+u32 checksum_of(u32 hash, const PatchedRange* ranges, u32 count, u32 margin) {
+  for (u32 i = 0; i < count; ++i) {
+    u32 begin = ranges[i].address - margin;
+    hash = checksum(hash, game_bytes(begin), ranges[i].length + 2 * margin);
+  }
   return hash;
 }
 
-// The code section in pieces between the places the plugin itself changes during games.
-u32 game_code_checksum() {
-  struct Hole {
-    u32 address, length;
-  };
-  Hole holes[sizeof game::observer_sites / sizeof game::observer_sites[0] + 1];
-  u32 hole_count = 0;
-  for (const game::ObserverSite& site : game::observer_sites) holes[hole_count++] = {site.address, site.length};
-  holes[hole_count++] = {game::game_start_nop_site.address, 2};
+u32 patched_code_checksum() { return checksum_of(fnv_offset, patched_ranges(), patched_range_count(), 0); }
 
-  u32 hash = fnv_offset;
-  u32 at = game::code_begin;
-  while (at < game::code_end) {
-    u32 next_hole = game::code_end;
-    u32 hole_length = 0;
-    for (u32 i = 0; i < hole_count; ++i) {
-      if (holes[i].address >= at && holes[i].address < next_hole) {
-        next_hole = holes[i].address;
-        hole_length = holes[i].length;
-      }
-    }
-    hash = checksum(hash, game_bytes(at), next_hole - at);
-    at = next_hole + hole_length;
+// The game's code around the sites is read from the sites' own ranges widened; the observer
+// sites are not among them (they change while games run and are checked on their own).
+u32 memory_checksum() {
+  u32 hash = checksum_of(fnv_offset, plugin_code_ranges(), plugin_code_count(), 0);
+  return checksum_of(hash, patched_ranges(), patched_range_count(), site_surroundings);
+}
+
+bool observer_sites_as_expected() {
+  for (const game::ObserverSite& site : game::observer_sites) {
+    const u8* expected = match.observer_mode_on != 0 ? site.observer_bytes : site.game_bytes;
+    if (std::memcmp(game_bytes(site.address), expected, site.length) != 0) return false;
   }
-  return hash;
+  return true;
 }
 
 }  // namespace
 
 void integrity_baseline() {
   patched_baseline = patched_code_checksum();
-  code_baseline = game_code_checksum();
+  memory_baseline = memory_checksum();
   baseline_taken = true;
 }
 
 void code_integrity_check() {
-  if (baseline_taken && patched_code_checksum() != patched_baseline) stop_game("the plugin's hooks in the game's code were changed");
+  if (baseline_taken && patched_code_checksum() != patched_baseline)
+    stop_game("the plugin's hooks in the game's code were changed");
 }
 
 void memory_integrity_check() {
-  if (baseline_taken && game_code_checksum() != code_baseline) stop_game("the game's code was changed during the game");
+  if (!baseline_taken) return;
+  if (memory_checksum() != memory_baseline) stop_game("the game's code next to the plugin's hooks was changed");
+  if (!observer_sites_as_expected()) stop_game("the game's observer code was changed");
 }

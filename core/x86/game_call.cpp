@@ -8,8 +8,10 @@ static_assert(offsetof(GameRegs, eax) == 0 && offsetof(GameRegs, ebx) == 4 && of
               offsetof(GameRegs, ebp) == 24);
 
 // Our frame pointer is kept on the stack just above the arguments. The routine gets every
-// register, ebp included, and returns to the landing stub, which knows how many argument
-// bytes are still on the stack and so where our frame pointer is.
+// register and returns to a landing stub that finds our frame again: vlk_landing_frame, when
+// regs->ebp is 0, keeps our frame in ebp for the call (every game routine preserves ebp), so
+// it does not matter how many argument bytes the routine removes; the others, used when the
+// routine must see the game caller's ebp, know how many argument bytes are left.
 asm(".text\n"
     ".globl " ASM_SYM(vlk_game_call_landing) "\n" ASM_HIDDEN(vlk_game_call_landing)
     ASM_SYM(vlk_game_call_landing) ":\n"
@@ -31,15 +33,25 @@ asm(".text\n"
     "  push 36(%ebp)\n"           // the return address: the landing stub
     "  push 24(%ebp)\n"           // RET below jumps to the routine
     "  mov 20(%ebp), %eax\n"
+    "  mov 24(%eax), %ecx\n"
+    "  test %ecx, %ecx\n"
+    "  jnz 4f\n"
+    "  mov %ebp, %ecx\n"         // no ebp given: our frame stays in ebp
+    "4:\n"
     "  mov 4(%eax), %ebx\n"
-    "  mov 8(%eax), %ecx\n"
     "  mov 12(%eax), %edx\n"
     "  mov 16(%eax), %esi\n"
     "  mov 20(%eax), %edi\n"
-    "  mov 24(%eax), %ebp\n"
+    "  mov %ecx, %ebp\n"
+    "  mov 8(%eax), %ecx\n"
     "  mov 0(%eax), %eax\n"
     "  cld\n"
     "  ret\n"
+    ".globl " ASM_SYM(vlk_landing_frame) "\n" ASM_HIDDEN(vlk_landing_frame)
+    ASM_SYM(vlk_landing_frame) ":\n"
+    "  push %ebp\n"
+    "  push %eax\n"
+    "  jmp 3f\n"
 #define LANDING(left)                                \
     ".globl " ASM_SYM(vlk_landing_##left) "\n"         \
     ASM_HIDDEN(vlk_landing_##left)                     \

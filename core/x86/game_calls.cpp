@@ -9,10 +9,8 @@ namespace {
 
 u32 address_of(const char* text) { return game_address_of(text); }
 
-// `popped`: the argument bytes the routine removes itself.
-u32 call(GameRegs regs, u32 target, std::initializer_list<u32> args = {}, u32 popped = 0) {
-  regs.ebp = static_cast<u32>(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
-  vlk_game_call(&regs, target, args.begin(), static_cast<u32>(args.size()), popped);
+u32 call(GameRegs regs, u32 target, std::initializer_list<u32> args = {}) {
+  vlk_game_call(&regs, target, args.begin(), static_cast<u32>(args.size()));
   return regs.eax;
 }
 
@@ -23,7 +21,7 @@ void game_print_text(const char* text) {
 }
 
 void game_chat_line(const char* text, u32 arg1, u32 arg2, u32 arg3) {
-  call({.eax = address_of(text)}, slot_or(hook_slot_chat_line, game::game_chat_line), {arg1, arg2, arg3}, 12);
+  call({.eax = address_of(text)}, slot_or(hook_slot_chat_line, game::game_chat_line), {arg1, arg2, arg3});
 }
 
 void game_send_chat(const char* text) {
@@ -34,11 +32,11 @@ void game_set_font(u32 font) { call({.ecx = font}, game::game_set_font.address);
 
 void game_draw_text(const char* text, u32 x, u32 y) {
   // The caller pushes 1, then y; the routine removes y.
-  call({.eax = address_of(text), .ebx = 1, .esi = x}, game::game_draw_text.address, {y, 1}, 4);
+  call({.eax = address_of(text), .ebx = 1, .esi = x}, game::game_draw_text.address, {y, 1});
 }
 
 void game_refresh_rect(u32 eax, u32 edx, u32 ecx, u32 stack_argument) {
-  call({.eax = eax, .ecx = ecx, .edx = edx}, game::game_refresh_rect.address, {stack_argument}, 4);
+  call({.eax = eax, .ecx = ecx, .edx = edx}, game::game_refresh_rect.address, {stack_argument});
 }
 
 void game_chat_box_refresh() {
@@ -63,7 +61,7 @@ u32 game_save_replay() { return call({}, game::game_save_replay.address); }
 
 void game_recall_group(u32 group) {
   call({.eax = group, .ebx = group, .ecx = group, .edx = group, .esi = group, .edi = group},
-       game::game_recall_group.address, {group}, 4);
+       game::game_recall_group.address, {group});
 }
 
 void game_order_marker(u32 map_x, u32 map_y) { call({.eax = map_y, .ecx = map_x}, game::game_order_marker.address); }

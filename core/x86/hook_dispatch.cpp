@@ -33,7 +33,7 @@ HookFrame* replay_block_frame = nullptr;
 u32 run_for_caller(HookFrame* frame, u32 slot, GameRoutine routine, std::initializer_list<u32> args = {},
                    u32 popped = 0) {
   GameRegs regs{frame->eax, frame->ebx, frame->ecx, frame->edx, frame->esi, frame->edi, frame->ebp};
-  vlk_game_call(&regs, slot_or(slot, routine), args.begin(), static_cast<u32>(args.size()), popped);
+  vlk_game_call_as_caller(&regs, slot_or(slot, routine), args.begin(), static_cast<u32>(args.size()), popped);
   frame->eax = regs.eax;
   frame->ebx = regs.ebx;
   frame->ecx = regs.ecx;

@@ -39,10 +39,19 @@ extern "C" void vlk_landing_4();
 extern "C" void vlk_landing_8();
 extern "C" void vlk_landing_12();
 extern "C" void vlk_landing_16();
+extern "C" void vlk_landing_frame();
 
 
-// Calls a routine that removes `popped` of its argument bytes itself.
-inline void vlk_game_call(GameRegs* regs, u32 target, const u32* args, u32 count, u32 popped) {
+// Calls a routine for the plugin: ebp holds the plugin's frame, whatever arguments the routine
+// removes (regs->ebp is not used).
+inline void vlk_game_call(GameRegs* regs, u32 target, const u32* args, u32 count) {
+  regs->ebp = 0;
+  vlk_game_call_landing(regs, target, args, count, code_address(vlk_landing_frame));
+}
+
+// Calls a routine with the game caller's ebp (regs->ebp); the routine removes `popped` of its
+// argument bytes itself.
+inline void vlk_game_call_as_caller(GameRegs* regs, u32 target, const u32* args, u32 count, u32 popped) {
   void (*const landings[])() = {vlk_landing_0, vlk_landing_4, vlk_landing_8, vlk_landing_12, vlk_landing_16};
   vlk_game_call_landing(regs, target, args, count, code_address(landings[(4 * count - popped) / 4]));
 }

@@ -11,6 +11,7 @@
 #include "core/print.h"
 #include "game/game_events.h"
 #include "game/match_state.h"
+#include "game/observer.h"
 #include "platform/posix/stand_in.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"
@@ -184,20 +185,23 @@ TEST_F(GameEvents, ChatLinesAreRecordedInLiveGamesAndHiddenLinesOnlyInReplays) {
   EXPECT_TRUE(on_chat_line("abc\x07", 0, 4, 0));
 }
 
-TEST_F(GameEvents, ChangedGameCodeStopsTheGameAtTheNextMemoryCheck) {
+TEST_F(GameEvents, ChangedCodeNextToAHookStopsTheGameAtTheNextMemoryCheck) {
+  patched_range_add(game::game_chat_line.address, 6);
   start_live_game(0);
-  game_bytes(0x00420000)[0] ^= 0xFF;
+  game_bytes(game::game_chat_line.address + 6 + 20)[0] ^= 0xFF;  // a detour behind the hook
   run_frame(126);
   EXPECT_EXIT(run_frame(127), ::testing::ExitedWithCode(3), "");
 }
 
-TEST_F(GameEvents, ObserverSitesMayChangeDuringAGame) {
+TEST_F(GameEvents, ObserverSitesMustMatchTheObserverMode) {
   start_live_game(0);
-  const game::ObserverSite& site = game::observer_sites[0];
-  std::memcpy(game_bytes(site.address), site.observer_bytes, site.length);
+  observer_sites_write(true);
+  match.observer_mode_on = 1;  // the plugin's own switch
   run_frame(127);
   run_frame(255);
   EXPECT_EQ(match.current_frame, 255u);
+  match.observer_mode_on = 0;  // observer jumps the plugin did not set: a hack
+  EXPECT_EXIT(run_frame(383), ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(GameEvents, ChangedHookStopsTheGameAtTheNextFrame) {

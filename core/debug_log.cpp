@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "ui/config_window.h"
 
-bool log_banner_written = false;
+std::atomic<bool> log_banner_written{false};
 
 namespace {
 constexpr std::size_t message_max = 255;
@@ -19,10 +19,7 @@ void debug_log_write(const char* text) {
   copy_text(message, sizeof message, text);  // the text is data, never a format
 
   if (std::FILE* file = plat::file_open(log_path, "a+")) {
-    if (!log_banner_written) {
-      std::fputs(banner, file);
-      log_banner_written = true;
-    }
+    if (!log_banner_written.exchange(true)) std::fputs(banner, file);
     std::fprintf(file, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
     std::fclose(file);
   }

@@ -34,6 +34,8 @@ constexpr char credits[] =
     "Based on an earlier replay plugin. Contains Replay with Text and so on.";
 static_assert(sizeof credits <= 109, "the launcher's description buffer holds 109 bytes");
 constexpr char update_path_format[] = "http://%s/files/update/qpl4/vlk114/";
+static_assert(sizeof "http://" - 1 + sizeof update_host - 1 + sizeof "/files/update/qpl4/vlk114/" <= 55,
+              "the update path must fit the launcher's 55-byte buffer: choose a shorter VELKOR_UPDATE_HOST");
 
 bool answer_yes() { return true; }
 

@@ -29,7 +29,7 @@ void end_history_browsing() {
 
 plat::WindowHandle game_window_exists() { return plat::window_find(game_window_class, nullptr); }
 
-unsigned event_manager_thread(void*) {
+unsigned PLAT_CALLBACK event_manager_thread(void*) {
   while (window_found == 0) {
     find_game_window();
     plat::sleep_ms(thread_pause_ms);

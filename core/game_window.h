@@ -8,7 +8,7 @@ extern volatile u8 window_found;
 extern u32 find_attempts;
 extern plat::WindowProc old_window_proc;
 
-unsigned event_manager_thread(void* unused);
+unsigned PLAT_CALLBACK event_manager_thread(void* unused);
 // One search step for the game window.
 void find_game_window();
 // The handle of a top-level window of class "SWarClass", or null.

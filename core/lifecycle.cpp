@@ -18,7 +18,6 @@ namespace {
 constexpr char host_prefix[] = "starcraft";
 constexpr u32 accepted_version_ms = 0x0001000E;
 constexpr u32 accepted_version_ls = 0x00000001;
-constexpr char error_caption[] = "error";
 constexpr char log_file_name[] = "velkor-debug.txt";
 
 bool host_is_game() {
@@ -50,7 +49,7 @@ void set_paths() {
 void start_or_complain(plat::ThreadEntry entry, const char* complaint) {
   plat::ThreadHandle thread = plat::thread_start(entry, nullptr);
   if (thread == nullptr)
-    plat::message_box(nullptr, complaint, error_caption, plat::BOX_OK);
+    error_box(complaint);
   else
     plat::thread_close(thread);
 }
@@ -129,9 +128,9 @@ bool check_game_version() {
   return accepted;
 }
 
-unsigned watcher_thread(void*) {
+unsigned PLAT_CALLBACK watcher_thread(void*) {
   plat::ThreadHandle ladder = plat::thread_start(launcher_thread_main, nullptr);
-  if (ladder == nullptr) plat::message_box(nullptr, "Can not create the WGT thread", error_caption, plat::BOX_OK);
+  if (ladder == nullptr) error_box("Can not create the WGT thread");
   plat::thread_wait(ladder);
   plat::thread_close(ladder);
   if (game_window_exists() != nullptr) chat_print(PRINT_LOG, "Critical error: WGT main thread terminated");

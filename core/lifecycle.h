@@ -13,4 +13,4 @@ enum : u32 {
 bool plugin_entry(plat::ModuleHandle instance, u32 reason);
 // True when the game executable carries file version 1.14.0.1.
 bool check_game_version();
-unsigned watcher_thread(void* unused);
+unsigned PLAT_CALLBACK watcher_thread(void* unused);

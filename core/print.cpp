@@ -63,6 +63,8 @@ void chat_print(u32 level, const char* format, ...) {
   if (bnet_chat_screen_shown()) bnet_chat_append(text);
 }
 
+void error_box(const char* text) { plat::message_box(nullptr, text, "error", plat::BOX_OK); }
+
 void chat_queue_push(const char* text) {
   plat::critical_section_enter(&queue_lock);
   if (queue == nullptr) {

@@ -1,5 +1,7 @@
 #pragma once
 // The one print routine of the plugin, its queue for the game's chat area, and the debug log.
+#include <atomic>
+
 #include "platform/types.h"
 
 // Levels of chat_print.
@@ -19,6 +21,9 @@ void chat_queue_drain();
 // The print-queue lock, created at start-up.
 void chat_queue_init();
 
+// A plain message box with the caption "error" (start-up and installation problems).
+void error_box(const char* text);
+
 void debug_log_write(const char* text);
 // Set once the banner has been written in this process.
-extern bool log_banner_written;
+extern std::atomic<bool> log_banner_written;

@@ -44,6 +44,7 @@ inline constexpr u8 OPCODE_CALL = 0xE8;
 inline constexpr u8 OPCODE_JMP = 0xE9;
 inline constexpr u8 OPCODE_NOP = 0x90;
 inline constexpr u8 OPCODE_INT3 = 0xCC;
+inline constexpr u8 two_nops[] = {OPCODE_NOP, OPCODE_NOP};
 
 // The displacement of a 5-byte branch at `at` that lands on `to`.
 constexpr u32 branch_displacement(u32 at, u32 to) { return to - at - 5; }

@@ -3,12 +3,12 @@
 #include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
+#include "game/command_opcodes.h"
 #include "game/first_person.h"
 #include "game/match_state.h"
 
 namespace {
 
-enum : u8 { CMD_SELECT = 0x09, CMD_ADD = 0x0A, CMD_REMOVE = 0x0B, CMD_MOVE = 0x14, CMD_TARGET = 0x15 };
 constexpr u32 read_failed = 0xFFFFFFFF;
 constexpr u32 player_slots = 8;
 
@@ -24,6 +24,8 @@ u32 next_block_frame() {
 
 }  // namespace
 
+// The analysis of live commands (actions on hidden units, enemy selections) comes with the
+// action analysis; until then the game's routines just run.
 void on_select_command(u32) {}
 void on_order_command(u32) {}
 void on_target_command(u32) {}
@@ -51,6 +53,7 @@ void on_replay_command(u32 command) {
   u32 id = game_load<u8>(command - 1);  // the player id stored before the opcode
   u32 slot = id < player_slots ? match.player_slot_by_id[id] : player_slots;
   if (slot < player_slots) ++match.action_count[slot];
+  // (The analysis of suspicious actions comes here with the action analysis.)
   if ((fpemul != 0 || fpplay != 0) && match.is_replay != 0) {
     switch (game_load<u8>(command)) {
       case CMD_SELECT:
@@ -67,6 +70,8 @@ void on_replay_command(u32 command) {
   block_running_value += length;
 }
 
+// Counts the command for the APM. The checks of oversized command frames come with the game-end
+// and multicommanding handling.
 void on_command_recorded(u32, u32) {
   u32 slot = game::command_player.get();
   if (slot < player_slots) ++match.action_count[slot];

@@ -12,6 +12,7 @@
 #include "core/game_window.h"
 #include "core/print.h"
 #include "core/text.h"
+#include "game/command_opcodes.h"
 #include "game/match_state.h"
 #include "game/view.h"
 #include "platform/platform.h"
@@ -21,7 +22,6 @@ u32 fp_group_toggle = 0;
 
 namespace {
 
-enum : u8 { CMD_SELECT = 0x09, CMD_ADD = 0x0A, CMD_REMOVE = 0x0B, CMD_MOVE = 0x14, CMD_TARGET = 0x15 };
 constexpr u32 selection_size = 12;
 constexpr u32 group_size = 12 * 4;  // 12 u32 unit entries
 constexpr u32 key_f12 = 0x7B;

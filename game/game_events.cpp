@@ -9,6 +9,7 @@
 #include "core/patch_engine.h"
 #include "core/print.h"
 #include "core/text.h"
+#include "core/x86_encoding.h"
 #include "game/first_person.h"
 #include "game/game_stop.h"
 #include "game/integrity_checks.h"
@@ -23,13 +24,11 @@
 
 namespace {
 
-constexpr u32 in_game_state = 3;
 constexpr u32 memory_check_mask = 0x7F;  // every 128th frame
 constexpr u32 hack_scan_mask = 0xAC8;    // frames with all these bits set
 constexpr u32 text_display_ms = 10000;
 constexpr u32 chat_line_kind = 4;
 constexpr char hidden_marker = 0x07;     // a line ending in two of these is not shown in replays
-constexpr u8 two_nops[] = {0x90, 0x90};
 
 void reset_match_state() {
   std::memset(match.fp_selection, 0, sizeof match.fp_selection);
@@ -104,7 +103,7 @@ void on_game_start() {
 
 void on_frame() {
   game_frame_routine();
-  if (game::game_state.get() != in_game_state) return;
+  if (!in_game()) return;
   chat_queue_drain();
   match.current_frame = game::game_frame_count.get();
   if (match.is_replay != 0) {
@@ -133,6 +132,7 @@ bool on_chat_line(const char* text, u32, u32, u32) {
   return true;
 }
 
+// The game result, the automatic save and the ladder report come with the game-end handling.
 void on_game_end(u32) {}
 
 void chat_format_fix(u32 record) {

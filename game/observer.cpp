@@ -98,6 +98,8 @@ void selection_store(u32 unit, u32 slot, u32 index) {
 void selection_circle(u32 unit, u32 colour_index) {
   u32 sprite = game::unit_record::sprite.get(unit);
   u32 owner = game::unit_record::owner.get(unit);
+  // The game's colour table has a byte per player colour; edi is only ever a slot, and the
+  // mask keeps a stray value inside the table.
   u8 colour = game_load<u8>(game::selection_circle_colors.entry(colour_index & 0xFF));
   game_draw_selection_circle(sprite, owner, colour);
 }

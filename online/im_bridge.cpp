@@ -2,7 +2,7 @@
 
 // The listener's socket comes with the IM bridge; until then the thread ends at once, as it
 // does when its socket fails.
-unsigned im_listener_thread(void*) { return 0; }
+unsigned PLAT_CALLBACK im_listener_thread(void*) { return 0; }
 
 void whisper_capture(const char*) {}
 void whisper_reply_latch() {}

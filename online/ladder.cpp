@@ -18,7 +18,7 @@ void wgt_game_lock_init() { plat::critical_section_init(&game_state_lock); }
 
 // The ladder passes come with the ladder client; until then the thread keeps the lifetime it
 // will have: it ends once the game window, after it was found, is gone.
-unsigned launcher_thread_main(void*) {
+unsigned PLAT_CALLBACK launcher_thread_main(void*) {
   while (!(window_found != 0 && game_window_exists() == nullptr)) plat::sleep_ms(pass_ms);
   return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The WGTour ladder client: its session, its threads and the state shared with the game.
-#include "platform/types.h"
+#include "platform/platform.h"
 
 extern u32 detected_realm;        // IPv4 address of the game's Battle.net server, 0 while unknown
 extern u32 wgtour_login_switch;   // "Log to WGTour"
@@ -10,7 +10,7 @@ extern u32 launcher_enabled;
 void wgt_connection_lock_init();
 void wgt_game_lock_init();
 // The ladder main ("launcher") thread, started by the watcher thread.
-unsigned launcher_thread_main(void* unused);
+unsigned PLAT_CALLBACK launcher_thread_main(void* unused);
 // A live game starts: the ladder hears of it.
 void wgtour_game_start();
 // At process detach: forget the realm and log out.

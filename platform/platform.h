@@ -6,6 +6,13 @@
 
 #include "platform/types.h"
 
+// Entries the system calls (thread starts, window procedures): the Windows convention on win32.
+#ifdef _WIN32
+#define PLAT_CALLBACK __stdcall
+#else
+#define PLAT_CALLBACK
+#endif
+
 namespace plat {
 
 using WindowHandle = void*;
@@ -40,7 +47,7 @@ void sleep_ms(u32 ms);
 u32 calendar_seconds();
 
 // ---- threads and locks ---------------------------------------------------------------------
-using ThreadEntry = unsigned (*)(void* arg);
+using ThreadEntry = unsigned(PLAT_CALLBACK*)(void* arg);
 // The C runtime's thread starter; null on failure. The handle may be closed at once.
 ThreadHandle thread_start(ThreadEntry entry, void* arg);
 void thread_wait(ThreadHandle thread);
@@ -103,12 +110,6 @@ WindowHandle window_first_child(WindowHandle window);
 WindowHandle window_next_sibling(WindowHandle window);
 void listbox_add_string(WindowHandle list, const char* text);
 void window_redraw(WindowHandle window, u32 flags);
-// Window procedures, with the Windows calling convention on win32.
-#ifdef _WIN32
-#define PLAT_CALLBACK __stdcall
-#else
-#define PLAT_CALLBACK
-#endif
 using WindowProc = std::intptr_t(PLAT_CALLBACK*)(WindowHandle window, u32 message, std::uintptr_t wparam,
                                                  std::intptr_t lparam);
 enum : u32 { WM_KEYDOWN_ = 0x0100, WM_KEYUP_ = 0x0101, WM_CHAR_ = 0x0102 };

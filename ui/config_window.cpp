@@ -44,7 +44,7 @@ void config_log_append(const char* text) {
 
 // The window itself comes with the configuration window; until then the thread lives as long
 // as the game window it belongs to.
-unsigned config_window_thread(void*) {
+unsigned PLAT_CALLBACK config_window_thread(void*) {
   while (!(window_found != 0 && game_window_exists() == nullptr)) plat::sleep_ms(poll_ms);
   return 0;
 }

@@ -2,7 +2,7 @@
 // The plugin's own configuration window: its interface thread and its log pane.
 #include "platform/platform.h"
 
-unsigned config_window_thread(void* unused);
+unsigned PLAT_CALLBACK config_window_thread(void* unused);
 // The plugin's own window (owner of the tray icon); null until it exists.
 plat::WindowHandle config_window_handle();
 // The log pane's lock, created at start-up.

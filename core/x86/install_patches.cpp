@@ -23,9 +23,10 @@ struct PatchStep {
   void (*thunk)();
   u32* slot;
   const u8* bytes;
+  // A jump whose handler runs the game's displaced bytes from a copy: where they continue.
+  u32 resume_at = 0;
 };
 
-constexpr u8 two_nops[] = {0x90, 0x90};
 constexpr u8 compare_with_0d[] = {0x83, 0x38, 0x0D, 0x90};  // CMP DWORD [EAX], 0Dh; NOP
 constexpr u8 short_jump_27[] = {0xEB, 0x27};                 // JMP SHORT +27h
 
@@ -62,7 +63,8 @@ const PatchStep patch_table[] = {
     HOOK(lobby_reset_b, game_lobby_reset_b, 9),          // 26
     HOOK(lobby_slot_left, game_lobby_slot_left, 5),      // 27
     HOOK(replay_block, game_replay_block, 6),            // 28
-    BRANCH(Kind::jump, command_recorded, command_recorded_site),  // 29
+    {Kind::jump, game::command_recorded_site.address, sizeof(Branch32), hook_thunk_command_recorded, nullptr,
+     nullptr, game::command_recorded_continue.address},  // 29
     BRANCH(Kind::jump, replay_command, replay_command_site),      // 30
 };
 constexpr int core_hook_count = 8;  // hooks 1-8: without them the plugin cannot work
@@ -88,9 +90,8 @@ void apply(const PatchStep& step) {
     case Kind::jump:
       // The jump displaces the game's bytes up to the continuation; a copy of them runs after
       // the handler. Without that copy the site stays as it is.
-      if (step.address == game::command_recorded_site.address) {
-        u32 length = game::command_recorded_continue.address - step.address;
-        command_recorded_resume = resume_stub(step.address, length, game::command_recorded_continue.address);
+      if (step.resume_at != 0) {
+        command_recorded_resume = resume_stub(step.address, step.resume_at - step.address, step.resume_at);
         if (command_recorded_resume == 0) break;
       }
       patch_branch(OPCODE_JMP, step.address, code_address(step.thunk));
@@ -112,8 +113,7 @@ void replay_saving_fix() {
     std::free(a);
     std::free(b);
     std::free(c);
-    plat::message_box(nullptr, "Failed to allocate memory for replay saving fix (300kb required)", "error",
-                      plat::BOX_OK);
+    error_box("Failed to allocate memory for replay saving fix (300kb required)");
     return;
   }
   struct Reference {

@@ -19,7 +19,7 @@ void sleep_ms(u32 ms) { Sleep(ms); }
 u32 calendar_seconds() { return static_cast<u32>(std::time(nullptr)); }
 
 ThreadHandle thread_start(ThreadEntry entry, void* arg) {
-  uintptr_t thread = _beginthreadex(nullptr, 0, reinterpret_cast<unsigned(__stdcall*)(void*)>(entry), arg, 0, nullptr);
+  uintptr_t thread = _beginthreadex(nullptr, 0, entry, arg, 0, nullptr);
   return reinterpret_cast<ThreadHandle>(thread);
 }
 

@@ -13,5 +13,6 @@ void wgt_game_lock_init();
 unsigned PLAT_CALLBACK launcher_thread_main(void* unused);
 // A live game starts: the ladder hears of it.
 void wgtour_game_start();
-// At process detach: forget the realm and log out.
+// At process detach: forget the realm and log out. Detach runs in every host, also in the
+// launcher's process where start-up (and the creation of the locks) never ran.
 void wgt_shutdown();

@@ -92,9 +92,11 @@ void window_create() {
 plat::WindowHandle window_handle() { return window; }
 
 void window_wait_for_plugin() {
-  for (int i = 0; i < 300 && plat::window_get_proc(window) == game_procedure; ++i) plat::sleep_ms(10);
+  // A plugin that stays idle (not the game's process) diverts nothing and never subclasses.
+  if (game_load<u8>(game::game_frame.address) != 0xE9) return;
+  for (int i = 0; i < 1000 && plat::window_get_proc(window) == game_procedure; ++i) plat::sleep_ms(10);
   // The tray icon follows the subclassing at once.
-  for (int i = 0; i < 100 && stand_in::tray_icons().empty(); ++i) plat::sleep_ms(10);
+  for (int i = 0; i < 200 && stand_in::tray_icons().empty(); ++i) plat::sleep_ms(10);
 }
 
 void chat_box_reset() {

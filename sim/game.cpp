@@ -199,8 +199,6 @@ void set_behaviours() {
   });
 }
 
-void write_text(u32 address, const std::string& text) { game_write_text(address, text); }
-
 }  // namespace
 
 void say(const std::string& line) {
@@ -316,17 +314,20 @@ bool load() {
   return true;
 }
 
-void set_player(u32 slot, const std::string& name) {
+void write_player(u32 slot, u32 id, const std::string& name) {
   u32 entry = game::replay_player_table.entry(slot);
-  game_write_value(entry, slot);
-  write_text(entry + game::player_record::name, name);
-  write_text(game::game_player_table.entry(slot) + game::player_record::name, name);
-  write_text(game::player_name_table.entry(slot), name);
+  game_write_value(entry, id);
+  game_write_text(entry + game::player_record::name, name);
+  game_write_text(game::game_player_table.entry(slot) + game::player_record::name, name);
+  game_write_text(game::player_name_table.entry(slot), name);
 }
+
+// In a game a player's id is the slot.
+void set_player(u32 slot, const std::string& name) { write_player(slot, slot, name); }
 
 void start_game(const std::string& name, u32 slot) {
   set_player(slot, name);
-  write_text(game::local_player_name.address, name);
+  game_write_text(game::local_player_name.address, name);
   game_write_value(game::local_player_id.address, slot);
   game_write_value(game::active_player_id.address, slot);
   game_write_value(game::replay_file_path.address, u8{0});
@@ -348,12 +349,12 @@ void pass_frames(u32 count) {
 }
 
 void show_chat_line(const std::string& text) {
-  write_text(line_buffer, text);
+  game_write_text(line_buffer, text);
   call_routine(game::game_chat_line.address, {{EAX, line_buffer}}, {10000, 4, 0}, 12, "chat line");
 }
 
 void print_line(const std::string& text) {
-  write_text(line_buffer, text);
+  game_write_text(line_buffer, text);
   call_routine(game::game_print_text.address, {{EAX, 0}, {EDI, line_buffer}}, {}, 0, "print");
 }
 

@@ -59,12 +59,6 @@ bool focus_unit(u32 id);
 void set_counters(u32 slot, u32 a, u32 b, u32 c);
 // Player slot issues a network command: in a live game the game executes and records it.
 void issue_command(u32 slot, const std::vector<u8>& bytes);
-// Messages that reached the game's own window procedure.
-struct KeyMessage {
-  u32 message;
-  u32 wparam;
-};
-std::vector<KeyMessage> keys_received();
 // Prints the messages that reached the game's own procedure since the last time, and forgets them.
 void show_keys();
 void show_chat_line(const std::string& text);

@@ -36,7 +36,6 @@ std::map<u32, u32> command_lengths;
 // state whose +0x1C points to the frame of that block.
 std::size_t next_block = 0;
 u32 reader_state = 0;
-u32 reader_next_frame = 0;
 constexpr u32 no_more_blocks = 0xFFFFFFFF;
 
 // Puts a player's command into the game's memory: the player byte, then the command.
@@ -48,14 +47,10 @@ u32 place_command(u32 player, const std::vector<u8>& bytes) {
   return at + 1;
 }
 
-u32 reader_next_frame_address();
-
 void set_next_block_frame() {
-  reader_next_frame = next_block < watched.commands.size() ? watched.commands[next_block].frame : no_more_blocks;
-  game_write_value(reader_next_frame_address(), reader_next_frame);
+  u32 frame = next_block < watched.commands.size() ? watched.commands[next_block].frame : no_more_blocks;
+  game_write_value(game_load<u32>(reader_state + 0x1C), frame);
 }
-
-u32 reader_next_frame_address() { return game_load<u32>(reader_state + 0x1C); }
 
 ReplayFile replay_of_this_game() {
   ReplayFile replay;
@@ -163,14 +158,7 @@ bool start_replay(const std::string& path) {
   recorded.clear();
   game_write_value(game::replay_control.address, reader_state);
   set_next_block_frame();
-  for (u32 slot = 0; slot < 8; ++slot) {
-    const ReplayPlayer& player = replay.players[slot];
-    u32 entry = game::replay_player_table.entry(slot);
-    game_write_value(entry, player.id);
-    game_write_text(entry + game::player_record::name, player.name);
-    game_write_text(game::game_player_table.entry(slot) + game::player_record::name, player.name);
-    game_write_text(game::player_name_table.entry(slot), player.name);
-  }
+  for (u32 slot = 0; slot < 8; ++slot) write_player(slot, replay.players[slot].id, replay.players[slot].name);
   game_write_text(game::replay_file_path.address, full);
   game_write_value(game::game_frame_count.address, u32{0});
   game_write_value(game::game_state.address, u32{3});

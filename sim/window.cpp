@@ -21,6 +21,11 @@ constexpr std::uintptr_t key_enter = 0x0D, key_escape = 0x1B, key_back = 0x08;
 plat::WindowHandle window = nullptr;
 u32 box = 0;
 u32 box_text = 0;
+// Messages that reached the game's own window procedure.
+struct KeyMessage {
+  u32 message;
+  u32 wparam;
+};
 std::mutex received_mutex;
 std::vector<KeyMessage> received;
 
@@ -129,11 +134,6 @@ void type_line(const std::string& text) {
 void show_chat_box() {
   bool open = game::chat_box_open.get() != 0;
   say("chatbox " + std::string(open ? "open " : "closed ") + std::to_string(cursor()) + " " + visible(box_string()));
-}
-
-std::vector<KeyMessage> keys_received() {
-  std::lock_guard lock(received_mutex);
-  return received;
 }
 
 void show_keys() {

@@ -12,6 +12,8 @@ const Setup& current_setup();
 // A path in the game folder; backslashes become slashes.
 std::string game_path(const std::string& relative);
 std::string text_at(u32 address);
+// A player's entries in the game's three player tables.
+void write_player(u32 slot, u32 id, const std::string& name);
 u32 frame_now();
 bool in_game_screen();
 

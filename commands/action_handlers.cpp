@@ -6,8 +6,6 @@
 void handle_bwchart(CommandValue, u32, u32) {}
 void handle_website(CommandValue, u32, u32) {}
 void handle_rwtexport(CommandValue, u32, u32) {}
-void handle_enemyselects(CommandValue, u32, u32) {}
 void handle_instant_message(CommandValue, u32, u32) {}
 void handle_whisper_reply(CommandValue, u32, u32) {}
 void handle_fpnext(CommandValue, u32, u32) { fpnext(); }
-void handle_saverep(CommandValue, u32, u32) {}

@@ -145,11 +145,15 @@ void reset_system();
 void reset_input();
 void reset_shell();
 void reset_libraries();
+void reset_folders();
+void reset_module_walk();
 
 void reset() {
   reset_input();
   reset_shell();
   reset_libraries();
+  reset_folders();
+  reset_module_walk();
   {
     std::lock_guard lock(ui_mutex);
     box_handler = nullptr;

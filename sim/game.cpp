@@ -194,6 +194,7 @@ void set_behaviours() {
     call.eax = plugin_loader ? plugin_loader(name) : load_plugin_file(name);
     say("load " + name + (call.eax != 0 ? ": ok" : ": failed"));
   });
+  routine_behaviour(RoutineId::replay_pause, [](RoutineCall&) { say("paused"); });
   routine_behaviour(RoutineId::move_screen, [](RoutineCall& call) {
     say("view " + std::to_string(static_cast<i32>(call.eax)) + " " + std::to_string(static_cast<i32>(call.ecx)));
   });
@@ -319,7 +320,9 @@ void write_player(u32 slot, u32 id, const std::string& name) {
   game_write_value(entry, id);
   game_write_text(entry + game::player_record::name, name);
   game_write_text(game::game_player_table.entry(slot) + game::player_record::name, name);
-  game_write_text(game::player_name_table.entry(slot), name);
+  u32 entry = game::player_name_table.entry(slot);
+  game_write_text(entry, name.substr(0, game::player_name_record::occupied.offset - 1));
+  game_write_value(entry + game::player_name_record::occupied.offset, u32{id != game::player_record::empty_id});
 }
 
 // In a game a player's id is the slot.

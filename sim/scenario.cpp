@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
 #include "sim/game.h"
+#include "sim/modules.h"
 
 namespace sim {
 
@@ -239,6 +240,14 @@ std::string run_line(const Line& line) {
     set_counters(value[0], value[1], value[2], value[3]);
   } else if (line.action == "show-overlay") {
     show_overlay();
+  } else if (line.action == "load-module") {
+    if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
+    load_module(text);
+  } else if (line.action == "file-attributes") {
+    std::size_t space = rest.rfind(' ');
+    if (space == std::string::npos || !unescape(rest.substr(0, space), &text) || text.empty() ||
+        !set_file_attribute(text, rest.substr(space + 1)))
+      return "file-attributes needs PATH hidden|system|normal";
   } else {
     return "unknown action \"" + line.action + "\"";
   }

@@ -62,6 +62,14 @@ const char* verdict_line(PictureVerdict verdict) {
   return "No Replay With Text section";
 }
 
+// A time spent: seconds with a tenth under a minute, else hh:mm:ss.
+std::string duration(u32 frames) {
+  if (frames >= 60 * picture_frames_per_second) return game_time(frames);
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f s", frames / static_cast<double>(picture_frames_per_second));
+  return text;
+}
+
 double time_x(u32 frame, u32 last_frame) {
   return plot_left + plot_width * (static_cast<double>(frame) / static_cast<double>(last_frame));
 }
@@ -232,8 +240,8 @@ double draw_movement(std::string& out, const PictureData& data, u32 last_frame, 
       add(out, "V%.1fH%.1f", base - strip_height * (moved[c] / most), plot_left + span * (c + 1));
     add(out, "V%.1fZ\"/>\n", base);
   }
-  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">at most %.0f map pixels in a second</text>\n", plot_left + 4,
-      top + 12, most);
+  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">at most %.0f map pixels in a second</text>\n",
+      plot_right, y + 16, most);
   add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">0</text>\n", plot_left - 4, base);
   return base + 10 - y;
 }
@@ -270,7 +278,7 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
       i32 x = heat.left + heat.cell * static_cast<i32>(column), cell_y = heat.top + heat.cell * static_cast<i32>(row);
       add(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>x %d-%d, y %d-%d: %s</title></rect>\n",
           left + size * column, top + size * row, size, size, heat_colour(heat_share(frames, most)).c_str(), x,
-          x + heat.cell - 1, cell_y, cell_y + heat.cell - 1, game_time(frames).c_str());
+          x + heat.cell - 1, cell_y, cell_y + heat.cell - 1, duration(frames).c_str());
     }
   }
   out += "</g>\n";
@@ -283,8 +291,8 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
   double legend = left + std::max(width, 200.0) + 24, line = top + 10;
   add(out, "<text x=\"%.1f\" y=\"%.1f\">Most time: x %d-%d, y %d-%d</text>\n", legend, line, hot_x, hot_x + heat.cell - 1, hot_y,
       hot_y + heat.cell - 1);
-  add(out, "<text x=\"%.1f\" y=\"%.1f\">%s of %s recorded (%.0f %%)</text>\n", legend, line + 16, game_time(most).c_str(),
-      game_time(static_cast<u32>(data.views.size())).c_str(), 100.0 * most / static_cast<double>(data.views.size()));
+  add(out, "<text x=\"%.1f\" y=\"%.1f\">%s of %s recorded (%.0f %%)</text>\n", legend, line + 16, duration(most).c_str(),
+      duration(static_cast<u32>(data.views.size())).c_str(), 100.0 * most / static_cast<double>(data.views.size()));
   add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">cells of %d x %d map pixels</text>\n", legend, line + 34, heat.cell,
       heat.cell);
   for (u32 i = 0; i < 5; ++i) {
@@ -292,7 +300,7 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
     add(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"14\" fill=\"%s\"/>", legend, line + 46 + i * 18.0,
         heat_colour(t).c_str());
     add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">%s</text>\n", legend + 20, line + 57 + i * 18.0,
-        game_time(static_cast<u32>(std::lround(most * t * t))).c_str());
+        duration(static_cast<u32>(std::lround(most * t * t))).c_str());
   }
   double bottom = std::max(top + height, line + 46 + 5 * 18.0);
   if (data.unreadable_records > 0) {

@@ -40,7 +40,10 @@ struct HourReplay {
                     (jump * 3571 + f % 230 * 2) % 7792);
       text_store_add(f, text);
       if (f % 165 == 0 && f / 165 <= chat_lines) {
-        std::snprintf(text, sizeof text, "Player%u: line %u of the hour, <gl> & \"hf\" \x03" "caf\xE9", f / 165 % 8, f / 165);
+        std::snprintf(text, sizeof text,
+                      "Player%u: line %u of the hour, <gl> & \"hf\" \x03"
+                      "caf\xE9",
+                      f / 165 % 8, f / 165);
         text_store_add(f, text);
       }
     }

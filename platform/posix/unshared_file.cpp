@@ -14,7 +14,7 @@ namespace {
 
 // Whether a descriptor of this process other than own refers to the same file.
 bool open_elsewhere(int own) {
-  struct stat mine{};
+  struct stat mine {};
   if (::fstat(own, &mine) != 0) return false;
   DIR* descriptors = ::opendir("/proc/self/fd");
   if (descriptors == nullptr) return false;
@@ -24,8 +24,9 @@ bool open_elsewhere(int own) {
     char* end = nullptr;
     long fd = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || fd == own || fd == listing) continue;
-    struct stat other{};
-    if (::fstat(static_cast<int>(fd), &other) == 0 && other.st_dev == mine.st_dev && other.st_ino == mine.st_ino) found = true;
+    struct stat other {};
+    if (::fstat(static_cast<int>(fd), &other) == 0 && other.st_dev == mine.st_dev && other.st_ino == mine.st_ino)
+      found = true;
   }
   ::closedir(descriptors);
   return found;

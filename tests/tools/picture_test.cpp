@@ -24,10 +24,10 @@ TEST(TextBytes, WellFormedUtf8IsTakenAndEverythingElseRefused) {
       {"\xE9", 0, 0},               // code page 1252 e acute alone
       {"\xC3", 0, 0},               // cut by the end of the text
       {"\xE2\x82", 0, 0},
-      {"\xC0\xAF", 0, 0},           // overlong
+      {"\xC0\xAF", 0, 0},  // overlong
       {"\xE0\x80\xAF", 0, 0},
-      {"\xED\xA0\x80", 0, 0},       // a surrogate
-      {"\xF4\x90\x80\x80", 0, 0},   // above U+10FFFF
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
       {"\x80", 0, 0},
       {"\xFF", 0, 0},
   };
@@ -83,7 +83,7 @@ TEST(SvgText, FileNamesKeepTheirUtf8AndEscapeTheRest) {
   const std::vector<Case> cases = {
       {"Alice vs Bob.rep", "Alice vs Bob.rep"},
       {"caf\xC3\xA9 & co.rep", "caf\xC3\xA9 &amp; co.rep"},
-      {"caf\xE9.rep", "caf\xC3\xA9.rep"},          // not UTF-8: the byte as code page 1252
+      {"caf\xE9.rep", "caf\xC3\xA9.rep"},  // not UTF-8: the byte as code page 1252
       {"\xFF\xFE.rep", "\xC3\xBF\xC3\xBE.rep"},
       {"\xC2\x85.rep", "\xC3\x82\xE2\x80\xA6.rep"},  // U+0085 is a C1 control: its bytes one by one
       {"\xEF\xBF\xBE.rep", "\xC3\xAF\xC2\xBF\xC2\xBE.rep"},
@@ -122,9 +122,9 @@ TEST(Picture, PositionRecordsNeedFourNumbersEachEndedByABar) {
 
 TEST(Picture, HeatMapCountsFramesPerTileAlignedCell) {
   std::vector<ViewPoint> views;
-  for (u32 f = 1; f <= 50; ++f) views.push_back({f, 1030, 770});    // tile 32, 24
-  for (u32 f = 51; f <= 60; ++f) views.push_back({f, 1090, 800});   // tile 34, 25
-  views.push_back({61, 1100, 831});                                  // tile 34, 25 too
+  for (u32 f = 1; f <= 50; ++f) views.push_back({f, 1030, 770});   // tile 32, 24
+  for (u32 f = 51; f <= 60; ++f) views.push_back({f, 1090, 800});  // tile 34, 25
+  views.push_back({61, 1100, 831});                                // tile 34, 25 too
   HeatMap heat = view_heat_map(views);
   EXPECT_EQ(heat.cell, 32);
   EXPECT_EQ(heat.left, 1024);
@@ -215,6 +215,9 @@ TEST_F(PictureOfStore, EachPartSaysWhatIsMissing) {
   };
   text_store_add(1, "banner");
   PictureData chat_only = picture_data("chat.rep", RwtVerdict::absent);
+  text_store_add(2, "~1|2|3|");
+  text_store_add(3, "~1|2|-3|4|");
+  PictureData unreadable = picture_data("unreadable.rep", RwtVerdict::bad);
   const std::vector<Case> cases = {
       {"no section",
        picture_data_without_section("plain.rep"),
@@ -225,6 +228,13 @@ TEST_F(PictureOfStore, EachPartSaysWhatIsMissing) {
        {"(No integrity data)", "class=\"mark\"", "No first-person position records: the view's movement is not known.",
         "recorded without them (fprecord off)"},
        {"id=\"hottest\"", "class=\"strip\""}},
+      {"unreadable records",
+       unreadable,
+       {"INTEGRITY ERROR ! dont trust this replay", "class=\"verdict bad\"",
+        "None of the 2 first-person position records holds four numbers and a view on a map: the view's movement is "
+        "not known.",
+        "None of the 2 first-person position records holds four numbers and a view on a map.</text>"},
+       {"id=\"hottest\"", "class=\"strip\"", "fprecord off"}},
   };
   for (const Case& c : cases) {
     std::string svg = picture_svg(c.data);

@@ -77,7 +77,7 @@ double time_x(u32 frame, u32 last_frame) {
 // A tick every 1, 2, 5, 10, 15 or 30 seconds, minutes or hours: the first step that gives at
 // most ten ticks.
 u32 tick_seconds(u32 seconds) {
-  static constexpr u32 steps[] = {1,   2,   5,    10,   15,   30,   60,    120,   300,   600,
+  static constexpr u32 steps[] = {1,   2,    5,    10,   15,    30,    60,    120,    300,   600,
                                   900, 1800, 3600, 7200, 18000, 36000, 54000, 108000, 360000};
   for (u32 step : steps)
     if (seconds / step <= 10) return step;
@@ -91,7 +91,8 @@ std::string heat_colour(double t) {
   int i = std::min(static_cast<int>(at), 2);
   double f = at - i;
   char colour[8];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", static_cast<unsigned>(std::lround(stops[i][0] + (stops[i + 1][0] - stops[i][0]) * f)),
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x",
+                static_cast<unsigned>(std::lround(stops[i][0] + (stops[i + 1][0] - stops[i][0]) * f)),
                 static_cast<unsigned>(std::lround(stops[i][1] + (stops[i + 1][1] - stops[i][1]) * f)),
                 static_cast<unsigned>(std::lround(stops[i][2] + (stops[i + 1][2] - stops[i][2]) * f)));
   return colour;
@@ -108,6 +109,13 @@ void note(std::string& out, double y, const std::string& text) {
 
 void heading(std::string& out, double y, const char* text) {
   add(out, "<text class=\"head\" x=\"24\" y=\"%.1f\">%s</text>\n", y, text);
+}
+
+// Why there are no view positions to draw.
+std::string missing_views(const PictureData& data) {
+  if (data.position_records == 0) return "No first-person position records";
+  return "None of the " + std::to_string(data.position_records) +
+         " first-person position records holds four numbers and a view on a map";
 }
 
 // ---- the parts of the page; each returns the height it took -----------------------------------
@@ -170,7 +178,8 @@ double draw_chat(std::string& out, const PictureData& data, u32 last_frame, doub
   u32 lanes = 0;
   std::vector<ChatLabel> labels = place_labels(data, last_frame, &lanes);
   double axis = y + 34 + std::max(lanes, 1u) * lane_height;
-  add(out, "<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", plot_left, axis, plot_right, axis);
+  add(out, "<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", plot_left, axis, plot_right,
+      axis);
   u32 seconds = last_frame / picture_frames_per_second;
   u32 step = tick_seconds(seconds);
   for (u32 s = 0; s <= seconds; s += step) {
@@ -223,7 +232,7 @@ double draw_chat(std::string& out, const PictureData& data, u32 last_frame, doub
 double draw_movement(std::string& out, const PictureData& data, u32 last_frame, double y) {
   heading(out, y + 16, "How far the view moved each second (map pixels)");
   if (data.views.empty()) {
-    note(out, y + 38, "No first-person position records: the view's movement is not known.");
+    note(out, y + 38, missing_views(data) + ": the view's movement is not known.");
     return 48;
   }
   double top = y + 26, base = top + strip_height;
@@ -240,7 +249,8 @@ double draw_movement(std::string& out, const PictureData& data, u32 last_frame, 
       add(out, "V%.1fH%.1f", base - strip_height * (moved[c] / most), plot_left + span * (c + 1));
     add(out, "V%.1fZ\"/>\n", base);
   }
-  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">at most %.0f map pixels in a second</text>\n",
+  add(out,
+      "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">at most %.0f map pixels in a second</text>\n",
       plot_right, y + 16, most);
   add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">0</text>\n", plot_left - 4, base);
   return base + 10 - y;
@@ -249,11 +259,9 @@ double draw_movement(std::string& out, const PictureData& data, u32 last_frame, 
 double draw_heat_map(std::string& out, const PictureData& data, double y) {
   heading(out, y + 16, "Where the view was: time the screen's top-left corner spent on each part of the map");
   if (data.views.empty()) {
-    note(out, y + 38, "No first-person position records: this replay was recorded without them (fprecord off).");
-    if (data.unreadable_records > 0) {
-      note(out, y + 56, std::to_string(data.unreadable_records) + " position records are unreadable.");
-      return 66;
-    }
+    note(out, y + 38,
+         missing_views(data) +
+             (data.position_records == 0 ? ": this replay was recorded without them (fprecord off)." : "."));
     return 48;
   }
   HeatMap heat = view_heat_map(data.views);
@@ -276,25 +284,31 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
       u32 frames = heat.frames[row * heat.columns + column];
       if (frames == 0) continue;
       i32 x = heat.left + heat.cell * static_cast<i32>(column), cell_y = heat.top + heat.cell * static_cast<i32>(row);
-      add(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>x %d-%d, y %d-%d: %s</title></rect>\n",
+      add(out,
+          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>x %d-%d, y %d-%d: "
+          "%s</title></rect>\n",
           left + size * column, top + size * row, size, size, heat_colour(heat_share(frames, most)).c_str(), x,
           x + heat.cell - 1, cell_y, cell_y + heat.cell - 1, duration(frames).c_str());
     }
   }
   out += "</g>\n";
   u32 hot_column = heat.hottest % heat.columns, hot_row = heat.hottest / heat.columns;
-  i32 hot_x = heat.left + heat.cell * static_cast<i32>(hot_column), hot_y = heat.top + heat.cell * static_cast<i32>(hot_row);
-  add(out, "<rect id=\"hottest\" class=\"hottest\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" data-map-x=\"%d\" data-map-y=\"%d\"/>\n",
+  i32 hot_x = heat.left + heat.cell * static_cast<i32>(hot_column),
+      hot_y = heat.top + heat.cell * static_cast<i32>(hot_row);
+  add(out,
+      "<rect id=\"hottest\" class=\"hottest\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" data-map-x=\"%d\" "
+      "data-map-y=\"%d\"/>\n",
       left + size * hot_column, top + size * hot_row, size, size, hot_x, hot_y);
 
   // Beside the grid: the scale and the most watched place.
   double legend = left + std::max(width, 200.0) + 24, line = top + 10;
-  add(out, "<text x=\"%.1f\" y=\"%.1f\">Most time: x %d-%d, y %d-%d</text>\n", legend, line, hot_x, hot_x + heat.cell - 1, hot_y,
-      hot_y + heat.cell - 1);
-  add(out, "<text x=\"%.1f\" y=\"%.1f\">%s of %s recorded (%.0f %%)</text>\n", legend, line + 16, duration(most).c_str(),
-      duration(static_cast<u32>(data.views.size())).c_str(), 100.0 * most / static_cast<double>(data.views.size()));
-  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">cells of %d x %d map pixels</text>\n", legend, line + 34, heat.cell,
-      heat.cell);
+  add(out, "<text x=\"%.1f\" y=\"%.1f\">Most time: x %d-%d, y %d-%d</text>\n", legend, line, hot_x,
+      hot_x + heat.cell - 1, hot_y, hot_y + heat.cell - 1);
+  add(out, "<text x=\"%.1f\" y=\"%.1f\">%s of %s recorded (%.0f %%)</text>\n", legend, line + 16,
+      duration(most).c_str(), duration(static_cast<u32>(data.views.size())).c_str(),
+      100.0 * most / static_cast<double>(data.views.size()));
+  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">cells of %d x %d map pixels</text>\n", legend, line + 34,
+      heat.cell, heat.cell);
   for (u32 i = 0; i < 5; ++i) {
     double t = (i + 1) / 5.0;
     add(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"14\" fill=\"%s\"/>", legend, line + 46 + i * 18.0,
@@ -305,7 +319,8 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
   double bottom = std::max(top + height, line + 46 + 5 * 18.0);
   if (data.unreadable_records > 0) {
     note(out, bottom + 20,
-         std::to_string(data.unreadable_records) + " position records without four numbers or with a view outside any map are left out.");
+         std::to_string(data.unreadable_records) +
+             " position records without four numbers or with a view outside any map are left out.");
     bottom += 20;
   }
   return bottom + 14 - y;
@@ -316,7 +331,7 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
 PictureData picture_data(const std::string& file_name, RwtVerdict verdict) {
   PictureData data;
   data.file_name = file_name;
-  data.verdict = verdict == RwtVerdict::good ? PictureVerdict::good
+  data.verdict = verdict == RwtVerdict::good  ? PictureVerdict::good
                  : verdict == RwtVerdict::bad ? PictureVerdict::bad
                                               : PictureVerdict::absent;
   for (u32 i = 0; i < text_store.count; ++i) {
@@ -376,7 +391,9 @@ HeatMap view_heat_map(const std::vector<ViewPoint>& views) {
   }
   // Grid-aligned bounds for a cell size; views lie on a map, so nothing here overflows.
   auto floor_to = [](i32 v, i32 cell) { return (v >= 0 ? v : v - cell + 1) / cell * cell; };
-  auto cells = [&](i32 low, i32 high, i32 cell) { return static_cast<u32>((floor_to(high, cell) - floor_to(low, cell)) / cell + 1); };
+  auto cells = [&](i32 low, i32 high, i32 cell) {
+    return static_cast<u32>((floor_to(high, cell) - floor_to(low, cell)) / cell + 1);
+  };
   while (cells(min_x, max_x, heat.cell) > heat_map_max_cells || cells(min_y, max_y, heat.cell) > heat_map_max_cells)
     heat.cell *= 2;
   heat.left = floor_to(min_x, heat.cell);
@@ -430,8 +447,8 @@ std::string picture_svg(const PictureData& data) {
   }
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n", page_width,
-      y + 10, page_width, y + 10);
+  add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
+      page_width, y + 10, page_width, y + 10);
   out +=
       "<style>\n"
       "text{font-family:sans-serif;font-size:12px;fill:#222}\n"

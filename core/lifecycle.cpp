@@ -1,6 +1,7 @@
 #include "core/lifecycle.h"
 
 #include "commands/command_table.h"
+#include "commands/config_store.h"
 #include "core/game_window.h"
 #include "core/hooks.h"
 #include "core/plugin_state.h"
@@ -9,8 +10,11 @@
 #include "core/product.h"
 #include "core/text.h"
 #include "online/im_bridge.h"
-#include "online/ladder.h"
+#include "online/launcher_thread.h"
 #include "online/lobby.h"
+#include "online/servers.h"
+#include "online/upload.h"
+#include "online/wgt_session.h"
 #include "ui/config_window.h"
 
 namespace {
@@ -61,6 +65,7 @@ bool start_up() {
   set_paths();
   log_enabled = 1;
   command_table_init();
+  servers_load(config_path);
 
   config_log_init();
   wgt_connection_lock_init();

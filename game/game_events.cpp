@@ -15,7 +15,7 @@
 #include "game/integrity_checks.h"
 #include "game/match_state.h"
 #include "game/observer.h"
-#include "online/ladder.h"
+#include "online/upload.h"
 #include "online/lobby.h"
 #include "platform/platform.h"
 #include "replay/rwt_load.h"

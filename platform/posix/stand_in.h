@@ -78,6 +78,17 @@ std::vector<plat::TrayIcon> tray_icons();
 // Files for icon_extract are looked up relative to this folder (the process's current folder).
 void set_current_folder(const char* folder);
 
+// ---- system libraries (platform/dynamic.h) ----------------------------------------------------
+// A library that library_load finds by name (case-insensitive), with functions; adding to a
+// known name adds functions to it. The table must live as long as the process.
+struct LibraryFunction {
+  const char* name;
+  void* function;
+};
+void add_system_library(const char* name, const LibraryFunction* functions, std::size_t count);
+// A missing library does not load (a system that lacks it); reset() brings it back.
+void set_library_missing(const char* name, bool missing);
+
 // Forgets every window, box, module and setting (between tests).
 void reset();
 

@@ -144,10 +144,12 @@ void set_listbox_observer(ListboxObserver observer) {
 void reset_system();
 void reset_input();
 void reset_shell();
+void reset_libraries();
 
 void reset() {
   reset_input();
   reset_shell();
+  reset_libraries();
   {
     std::lock_guard lock(ui_mutex);
     box_handler = nullptr;

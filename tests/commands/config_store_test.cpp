@@ -8,7 +8,7 @@
 #include "commands/config_store.h"
 #include "commands/settings.h"
 #include "core/plugin_state.h"
-#include "online/ladder.h"
+#include "ui/tray_menu.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

@@ -1,0 +1,130 @@
+// WinSock over the stand-in's real sockets, on loopback.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "platform/net.h"
+
+namespace {
+
+constexpr u32 loopback = 0x7F000001;
+
+// A listening TCP socket on a free loopback port (raw, as a peer would open it).
+struct Listener {
+  plat::Socket socket = plat::tcp_socket();
+  u16 port = 0;
+};
+
+Listener listen_on_free_port() {
+  Listener l;
+  EXPECT_TRUE(plat::socket_bind(l.socket, loopback, 0));
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  ::getsockname(static_cast<int>(l.socket), reinterpret_cast<sockaddr*>(&at), &size);
+  l.port = ntohs(at.sin_port);
+  ::listen(static_cast<int>(l.socket), 4);
+  return l;
+}
+
+plat::Socket accept_one(const Listener& l) {
+  return static_cast<plat::Socket>(::accept(static_cast<int>(l.socket), nullptr, nullptr));
+}
+
+TEST(Net, TcpMovesBytesAndReportsClosedPeer) {
+  Listener l = listen_on_free_port();
+  plat::Socket client = plat::tcp_socket();
+  ASSERT_NE(client, plat::invalid_socket);
+  ASSERT_TRUE(plat::socket_connect(client, loopback, l.port));
+  EXPECT_TRUE(plat::socket_keepalive(client));
+  plat::Socket server = accept_one(l);
+
+  EXPECT_EQ(plat::socket_wait_writable(client, 1000), 1);
+  EXPECT_EQ(plat::socket_wait_readable(client, 50), 0);  // nothing sent yet: time-out
+  EXPECT_EQ(plat::socket_send(client, "hello", 5), 5);
+  char got[8] = {};
+  EXPECT_EQ(plat::socket_wait_readable(server, 1000), 1);
+  EXPECT_EQ(plat::socket_recv(server, got, sizeof got), 5);
+  EXPECT_STREQ(got, "hello");
+
+  plat::socket_close(server);
+  EXPECT_EQ(plat::socket_wait_readable(client, 1000), 1);
+  EXPECT_EQ(plat::socket_recv(client, got, sizeof got), 0);  // an orderly close reads as 0 bytes
+  plat::socket_close(client);
+  plat::socket_close(l.socket);
+}
+
+TEST(Net, FailuresCarryWinSockCodes) {
+  Listener l = listen_on_free_port();
+  u16 closed_port = l.port;
+  plat::socket_close(l.socket);  // nobody listens there any more
+  plat::Socket client = plat::tcp_socket();
+  EXPECT_FALSE(plat::socket_connect(client, loopback, closed_port));
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAECONNREFUSED_);
+  plat::socket_close(client);
+
+  plat::socket_set_last_error(plat::WSAETIMEDOUT_);
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAETIMEDOUT_);
+  EXPECT_EQ(plat::socket_wait_readable(plat::invalid_socket, 10), -1);
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAENOTSOCK_);
+}
+
+TEST(Net, SystemTextsOfErrorCodes) {
+  char text[512];
+  ASSERT_TRUE(plat::system_error_text(plat::WSAECONNRESET_, text, sizeof text));
+  EXPECT_STREQ(text, "An existing connection was forcibly closed by the remote host.\r\n");
+  ASSERT_TRUE(plat::system_error_text(plat::WSAETIMEDOUT_, text, 20));
+  EXPECT_EQ(std::strlen(text), 19u);  // cut to the buffer
+  EXPECT_FALSE(plat::system_error_text(1234567, text, sizeof text));
+}
+
+TEST(Net, UdpDatagramsOnLoopback) {
+  plat::Socket receiver = plat::udp_socket();
+  ASSERT_TRUE(plat::socket_bind(receiver, loopback, 0));
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  ::getsockname(static_cast<int>(receiver), reinterpret_cast<sockaddr*>(&at), &size);
+  plat::Socket sender = plat::udp_socket();
+  EXPECT_EQ(plat::socket_send_to(sender, "hi", 3, loopback, ntohs(at.sin_port)), 3);
+  char got[8] = {};
+  EXPECT_EQ(plat::socket_recv_from(receiver, got, sizeof got), 3);
+  EXPECT_STREQ(got, "hi");
+  plat::socket_close(sender);
+  plat::socket_close(receiver);
+}
+
+TEST(Net, ResolvesDottedAddressesAndLocalhost) {
+  u32 address = 0;
+  ASSERT_TRUE(plat::resolve_host("127.0.0.3", &address));
+  EXPECT_EQ(address, 0x7F000003u);
+  ASSERT_TRUE(plat::resolve_host("localhost", &address));
+  EXPECT_EQ(address >> 24, 127u);
+  EXPECT_FALSE(plat::resolve_host("no-such-host.invalid", &address));
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAHOST_NOT_FOUND_);
+}
+
+TEST(Net, DottedText) {
+  struct Case {
+    const char* text;
+    bool valid;
+    u32 address;
+  };
+  const Case cases[] = {{"127.0.0.1", true, 0x7F000001}, {"213.248.106.255", true, 0xD5F86AFF},
+                        {"0.0.0.0", true, 0},           {"256.1.1.1", false, 0},
+                        {"1.2.3", false, 0},            {"1.2.3.4.5", false, 0},
+                        {"1.2.3.4 ", false, 0},         {"1..2.3", false, 0},
+                        {"0001.2.3.4", false, 0},       {"", false, 0}};
+  for (const Case& c : cases) {
+    u32 address = 0xDEADBEEF;
+    EXPECT_EQ(plat::parse_ipv4(c.text, &address), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(address, c.address) << c.text;
+      char back[16];
+      plat::format_ipv4(address, back);
+      EXPECT_STREQ(back, c.text);
+    }
+  }
+}
+
+}  // namespace

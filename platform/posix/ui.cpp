@@ -145,6 +145,7 @@ void reset_system();
 void reset_input();
 void reset_shell();
 void reset_libraries();
+void reset_shell_open();
 void reset_folders();
 void reset_module_walk();
 
@@ -152,6 +153,7 @@ void reset() {
   reset_input();
   reset_shell();
   reset_libraries();
+  reset_shell_open();
   reset_folders();
   reset_module_walk();
   {

@@ -33,9 +33,10 @@ bool psapi_walk(plat::LibraryHandle psapi, const HackName* list, u32 count) {
   u32 reported = bytes / static_cast<u32>(sizeof modules[0]);
   if (reported > module_table_entries) reported = module_table_entries;
   for (u32 i = 0; i < reported; ++i) {
-    // Room for a whole base name, so that this walk sees the names Tool Help sees.
-    char name[hack_name_size] = {};
-    if (get_module_base_name(game_process, modules[i], name, sizeof name - 1) == 0) continue;
+    // Room for a whole base name (255 characters), so that this walk sees the names Tool Help
+    // sees; the byte behind it stays 0 where the system does not terminate a cut name.
+    char name[hack_name_size + 1] = {};
+    if (get_module_base_name(game_process, modules[i], name, hack_name_size) == 0) continue;
     if (hack_name_listed(name, list, count)) return true;
   }
   return false;

@@ -15,13 +15,24 @@ namespace {
 
 constexpr u32 wait_for_window_ms = 10000;
 
-// The plugin's window, once its thread has created it (null after a while without one).
+// The plugin's window once its thread has set it up and runs its message loop, or null
+// (said) when there is none after a while or its thread does not answer.
 plat::WindowHandle window() {
-  for (u32 waited = 0;; waited += 10) {
-    if (plat::WindowHandle found = plat::window_find(CONFIG_CLASS_NAME, nullptr)) return found;
-    if (waited >= wait_for_window_ms) return nullptr;
+  plat::WindowHandle found = nullptr;
+  for (u32 waited = 0; found == nullptr; waited += 10) {
+    found = plat::window_find(CONFIG_CLASS_NAME, nullptr);
+    if (found != nullptr) break;
+    if (waited >= wait_for_window_ms) {
+      say("config no window");
+      return nullptr;
+    }
     plat::sleep_ms(10);
   }
+  if (!stand_in::deliver(found, [] {})) {
+    say("config not answering");
+    return nullptr;
+  }
+  return found;
 }
 
 plat::WindowHandle dialog_of(plat::WindowHandle main) {
@@ -39,10 +50,7 @@ plat::WindowHandle control(plat::WindowHandle main, u32 id) {
 template <typename F>
 void with_window(F step) {
   plat::WindowHandle main = window();
-  if (main == nullptr) {
-    say("config no window");
-    return;
-  }
+  if (main == nullptr) return;
   if (!stand_in::deliver(main, [main, step] { step(main); })) say("config not answering");
 }
 
@@ -69,7 +77,8 @@ void print_window(plat::WindowHandle main) {
   char selected[256] = "";
   plat::tree_item_text(tree, stand_in::tree_selected(tree), selected, sizeof selected);
   say("config selected " + (selected[0] != '\0' ? visible(selected) : std::string("none")));
-  say("config help " + visible(stand_in::window_view(control(main, IDC_HELP_TEXT)).text));
+  std::string help = stand_in::window_view(control(main, IDC_HELP_TEXT)).text;
+  say("config help" + (help.empty() ? "" : " " + visible(help)));
   for (plat::WindowHandle child : stand_in::window_children(dialog_of(main))) {
     stand_in::WindowView view = stand_in::window_view(child);
     if (view.control_id == IDC_TREE || view.control_id == IDC_HELP_TEXT || view.control_id == IDC_LOG) continue;
@@ -95,7 +104,7 @@ std::string menu_item_text(plat::WindowHandle main, u32 id) {
 
 void config_select(const std::string& name) {
   plat::WindowHandle main = window();
-  if (main == nullptr) return say("config no window");
+  if (main == nullptr) return;
   plat::WindowHandle tree = control(main, IDC_TREE);
   plat::TreeItem item = stand_in::tree_find(tree, name);
   if (item == nullptr) return say("config no item " + visible(name));
@@ -104,7 +113,7 @@ void config_select(const std::string& name) {
 
 void config_click(const std::string& which) {
   plat::WindowHandle main = window();
-  if (main == nullptr) return say("config no window");
+  if (main == nullptr) return;
   plat::WindowHandle button = control(main, which == "run" ? IDC_RUN : IDC_ONOFF);
   if (!stand_in::window_view(button).visible)
     return say("config cannot click " + control_label(stand_in::window_view(button)) + ": hidden");
@@ -113,7 +122,7 @@ void config_click(const std::string& which) {
 
 void config_menu(u32 id) {
   plat::WindowHandle main = window();
-  if (main == nullptr) return say("config no window");
+  if (main == nullptr) return;
   std::string item = menu_item_text(main, id);
   if (item.empty()) return say("config no menu item " + std::to_string(id));
   if (item.find("(grayed)") != std::string::npos) return say("config cannot choose " + item);
@@ -121,12 +130,12 @@ void config_menu(u32 id) {
 }
 
 void config_tray_double_click() {
-  if (window() == nullptr || !stand_in::tray_double_click()) say("config no tray icon owner");
+  if (window() != nullptr && !stand_in::tray_double_click()) say("config no tray icon owner");
 }
 
 void config_close() {
   plat::WindowHandle main = window();
-  if (main == nullptr) return say("config no window");
+  if (main == nullptr) return;
   if (!stand_in::close_window(main)) say("config not answering");
 }
 

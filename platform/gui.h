@@ -27,7 +27,7 @@ enum : u32 {
   WM_APP_ = 0x8000,
 };
 enum : u32 { BN_CLICKED_ = 0 };
-enum : i32 { TVN_SELCHANGED_ = -402 };  // TVN_SELCHANGEDA
+enum : i32 { TVN_SELCHANGED_ = -402, TVN_SELCHANGEDW_ = -451 };  // TVN_SELCHANGEDA and its wide twin
 
 // Class and window styles.
 enum : u32 {

@@ -70,7 +70,8 @@ std::intptr_t PLAT_CALLBACK config_dialog_proc(plat::WindowHandle dialog, u32 me
     case plat::WM_INITDIALOG_: return 1;
     case plat::WM_NOTIFY_: {
       plat::Notification notification = plat::notification_of(lparam);
-      if (notification.control_id != IDC_TREE || notification.code != plat::TVN_SELCHANGED_) return 0;
+      bool selection = notification.code == plat::TVN_SELCHANGED_ || notification.code == plat::TVN_SELCHANGEDW_;
+      if (notification.control_id != IDC_TREE || !selection) return 0;
       selection_changed(dialog);
       return 1;
     }

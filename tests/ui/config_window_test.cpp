@@ -49,6 +49,12 @@ TEST_F(ConfigWindow, WithStarthiddenOffTheWindowIsShown) {
   EXPECT_EQ(config_window_visible, 1);
 }
 
+TEST_F(ConfigWindow, TheLogInSwitchIsMarkedAtStartUp) {
+  wgtour_login_switch = 1;  // alwayswgt
+  ASSERT_TRUE(start());
+  EXPECT_EQ(menu()[3], "Log to WGTour checked");
+}
+
 TEST_F(ConfigWindow, SelectingARowShowsItsHelpAndItsControl) {
   ASSERT_TRUE(start());
   struct Case {

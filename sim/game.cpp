@@ -13,6 +13,7 @@
 #include "platform/posix/stand_in.h"
 #include "platform/posix/stand_in_gui.h"
 #include "sim/config_ui.h"
+#include "sim/desktop.h"
 #include "sim/image.h"
 #include "sim/routines.h"
 #include "sim/world.h"
@@ -262,6 +263,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
   stand_in::set_priority_observer([](u32 priority) { say("priority " + priority_name(priority)); });
+  desktop_reset();
   use_executable();
   image_reset();
   routine_calls_clear();

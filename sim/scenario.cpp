@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
 #include "sim/config_ui.h"
+#include "sim/desktop.h"
 #include "sim/game.h"
 
 namespace sim {
@@ -268,6 +269,11 @@ std::string run_line(const Line& line) {
     if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
     std::getline(words >> std::ws, value);
     write_ini(section, key, value);
+  } else if (line.action == "shell-answer") {
+    if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
+  } else if (line.action == "window-create") {
+    if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
+    create_program_window(text);
   } else {
     return "unknown action \"" + line.action + "\"";
   }

@@ -20,6 +20,7 @@
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
 #include "tests/online/php_peer.h"
+#include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 #include "ui/tray_menu.h"
@@ -28,17 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string replay_bytes(std::size_t size, u32 seed) {
-  std::string bytes(size, '\0');
-  u32 x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
+using rwt_test::replay_bytes;
 
 // Logging into a temporary folder, outside a game; the ladder's state as a test sets it.
 class UploadBase : public ::testing::Test {
@@ -342,13 +333,7 @@ TEST_F(Upload, AReplayWithTextArrivesByteIdenticalAndItsTextChecksGood) {
   // The real replay of the fixtures, saved in the game's folder and given its text section by
   // the plugin's own code, as at a game's end.
   std::snprintf(game_directory, sizeof game_directory, "%s\\", dir.path().c_str());
-  dir.write("maps/replays/ladder.rep", [] {
-    std::FILE* f = std::fopen(VELKOR_FIXTURES_DIR "/public-replay-1.rep", "rb");
-    std::string bytes;
-    for (int c; f != nullptr && (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
-    if (f != nullptr) std::fclose(f);
-    return bytes;
-  }());
+  dir.write("maps/replays/ladder.rep", rwt_test::fixture_replay());
   u32 saved_rwtrecord = rwtrecord;
   rwtrecord = 1;
   text_store_reset();

@@ -5,6 +5,7 @@
 // Each read opens and parses the whole file, so one run does one kind of reading: the input's
 // first byte chooses it (see the cases below), the rest is the file.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "commands/command_table.h"
@@ -13,6 +14,7 @@
 #include "core/text.h"
 #include "fuzz/fuzz_support.h"
 #include "online/servers.h"
+#include "platform/net.h"
 #include "platform/platform.h"
 
 namespace {
@@ -77,6 +79,30 @@ void check_servers_load() {
   check_servers();
 }
 
+// One key of section Servers, read and parsed as servers_load does for its kind: a twelfth of
+// the reading of the whole load.
+void check_server_key(u32 index) {
+  enum Kind { address, web_host, other };
+  static constexpr struct {
+    const char* key;
+    Kind kind;
+  } keys[] = {{"ladder", address}, {"ladder_web", web_host}, {"rusrv", address}, {"rs_web", web_host},
+              {"bnetx", address},  {"pgt", other},           {"pgt_access_word", other},
+              {"netcraft", address}, {"useast", other},      {"uswest", other},
+              {"europe", other},   {"asia", other}};
+  const auto& entry = keys[index % std::size(keys)];
+  char value[256];
+  u32 length = plat::profile_read("Servers", entry.key, "", value, sizeof value, config_path);
+  FUZZ_CHECK(length == std::strlen(value));
+  if (entry.kind == address) {
+    u32 parsed = 0;
+    plat::parse_ipv4(value, &parsed);
+  } else if (entry.kind == web_host) {
+    WebHost host{};
+    if (web_host_parse(value, &host)) FUZZ_CHECK(host_name_sound(host.name, sizeof host.name) && host.port != 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   fuzz_write_file(config_path, data + 1, size - 1);
   if (choice < 0x80) {
     check_setting(choice % COMMAND_COUNT);         // 0x00-0x7F: one setting row
+  } else if (choice < 0x84) {
+    check_servers_load();                          // 0x80-0x83: the servers (12 keys)
   } else if (choice < 0x90) {
-    check_servers_load();                          // 0x80-0x8F: the servers (12 keys)
+    check_server_key(choice - 0x84);               // 0x84-0x8F: one key of the servers
   } else if (choice < 0xC0) {
     check_cut_reads(choice & 1 ? "Servers" : "Velkor", choice & 2 ? "pgt_access_word" : "rwtplay");  // 0x90-0xBF
   } else {

@@ -21,7 +21,6 @@ const char* message_or_say(CommandValue value, u32 no_argument) {
 void handle_bwchart(CommandValue, u32, u32) { bwchart_open(); }
 void handle_website(CommandValue, u32, u32) { website_open(); }
 void handle_rwtexport(CommandValue, u32, u32) { rwt_export_run(); }
-void handle_enemyselects(CommandValue, u32, u32) {}
 void handle_instant_message(CommandValue value, u32 no_argument, u32) {
   if (const char* message = message_or_say(value, no_argument)) im_send(message);
 }
@@ -29,4 +28,3 @@ void handle_whisper_reply(CommandValue value, u32 no_argument, u32) {
   if (const char* message = message_or_say(value, no_argument)) whisper_reply_send(message);
 }
 void handle_fpnext(CommandValue, u32, u32) { fpnext(); }
-void handle_saverep(CommandValue, u32, u32) {}

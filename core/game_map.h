@@ -75,6 +75,9 @@ inline constexpr u32 empty_id = 0xFFFFFFFF;
 }  // namespace player_record
 
 inline constexpr GameTable<8, 72> player_name_table{0x0059A3A0};  // NUL-terminated name at +0
+namespace player_name_record {
+inline constexpr GameField<u32> occupied{64};  // non-zero for a slot that takes part
+}
 inline constexpr GameTable<12, 168> lobby_slot_labels{0x0068C700};
 
 // u32 per slot; an observer has at most 50 / at most 1 / exactly 0.

@@ -3,6 +3,7 @@
 #include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
+#include "game/action_analysis.h"
 #include "game/command_opcodes.h"
 #include "game/first_person.h"
 #include "game/match_state.h"
@@ -22,13 +23,22 @@ u32 next_block_frame() {
   return frame_pointer != 0 ? game_load<u32>(frame_pointer) : read_failed;
 }
 
+// The live hooks analyse every player's command as the game executes it.
+bool analysing_live() { return bwac != 0 && match.is_live_game != 0; }
+
 }  // namespace
 
-// The analysis of live commands (actions on hidden units, enemy selections) comes with the
-// action analysis; until then the game's routines just run.
-void on_select_command(u32) {}
-void on_order_command(u32) {}
-void on_target_command(u32) {}
+void on_select_command(u32 command) {
+  if (analysing_live()) select_analysis(command, game::command_player.get());
+}
+
+void on_order_command(u32 command) {
+  if (analysing_live()) order_analysis(command, game::command_player.get());
+}
+
+void on_target_command(u32 command) {
+  if (analysing_live()) order_analysis(command, game::command_player.get());
+}
 
 // Reads the blocks of one frame as one: the game's reader is called again while the next
 // block belongs to the frame just read.
@@ -53,9 +63,13 @@ void on_replay_command(u32 command) {
   u32 id = game_load<u8>(command - 1);  // the player id stored before the opcode
   u32 slot = id < player_slots ? match.player_slot_by_id[id] : player_slots;
   if (slot < player_slots) ++match.action_count[slot];
-  // (The analysis of suspicious actions comes here with the action analysis.)
+  u8 opcode = game_load<u8>(command);
+  if (bwac != 0) {
+    if (opcode == CMD_SELECT) select_analysis(command, static_cast<u8>(slot));
+    else if (opcode == CMD_MOVE || opcode == CMD_TARGET) order_analysis(command, static_cast<u8>(slot));
+  }
   if ((fpemul != 0 || fpplay != 0) && match.is_replay != 0) {
-    switch (game_load<u8>(command)) {
+    switch (opcode) {
       case CMD_SELECT:
       case CMD_ADD:
       case CMD_REMOVE:
@@ -68,11 +82,4 @@ void on_replay_command(u32 command) {
     }
   }
   block_running_value += length;
-}
-
-// Counts the command for the APM. The checks of oversized command frames come with the game-end
-// and multicommanding handling.
-void on_command_recorded(u32, u32) {
-  u32 slot = game::command_player.get();
-  if (slot < player_slots) ++match.action_count[slot];
 }

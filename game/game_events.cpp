@@ -12,6 +12,7 @@
 #include "core/x86_encoding.h"
 #include "game/first_person.h"
 #include "game/game_stop.h"
+#include "game/hack_scan.h"
 #include "game/integrity_checks.h"
 #include "game/match_state.h"
 #include "game/observer.h"
@@ -142,9 +143,6 @@ bool on_chat_line(const char* text, u32, u32, u32) {
   }
   return true;
 }
-
-// The game result, the automatic save and the ladder report come with the game-end handling.
-void on_game_end(u32) {}
 
 void chat_format_fix(u32 record) {
   u32 text = game::chat_format_record::text.get(record);

@@ -11,6 +11,3 @@ void stop_game(const char* reason) {
   chat_print(PRINT_LOG, "Velkor stopped the game: %s", reason);
   plat::exit_process(stopped_exit_code);
 }
-
-// The module scan comes with the hack-program scanner.
-bool hack_scan() { return false; }

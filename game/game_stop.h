@@ -4,5 +4,3 @@
 // Writes why into the debug log and ends the process with exit code 3. No box: this runs inside
 // the game's frame, where a box would stop the game (and may not show in full screen).
 [[noreturn]] void stop_game(const char* reason);
-// The scan of the game process for known hack programs; true on a hit.
-bool hack_scan();

@@ -13,9 +13,8 @@ namespace {
 // detour around a hook would go.
 constexpr u32 site_surroundings = 32;
 
-bool baseline_taken = false;  // no game has started yet: nothing to compare with
-u32 patched_baseline = 0;
-u32 memory_baseline = 0;
+bool baseline_taken = false;  // no game has started yet: nothing to compare the surroundings with
+u32 surroundings_baseline = 0;
 
 // FNV-1a, 32 bits: cheap, and any changed byte changes it.
 constexpr u32 fnv_offset = 2166136261u;
@@ -26,21 +25,21 @@ u32 checksum(u32 hash, const u8* bytes, u32 length) {
   return hash;
 }
 
-u32 checksum_of(u32 hash, const PatchedRange* ranges, u32 count, u32 margin) {
-  for (u32 i = 0; i < count; ++i) {
-    u32 begin = ranges[i].address - margin;
-    hash = checksum(hash, game_bytes(begin), ranges[i].length + 2 * margin);
-  }
-  return hash;
+bool as_written(const PatchedRange* ranges, u32 count) {
+  for (u32 i = 0; i < count; ++i)
+    if (ranges[i].written != nullptr && std::memcmp(game_bytes(ranges[i].address), ranges[i].written, ranges[i].length) != 0)
+      return false;
+  return true;
 }
-
-u32 patched_code_checksum() { return checksum_of(fnv_offset, patched_ranges(), patched_range_count(), 0); }
 
 // The game's code around the sites is read from the sites' own ranges widened; the observer
 // sites are not among them (they change while games run and are checked on their own).
-u32 memory_checksum() {
-  u32 hash = checksum_of(fnv_offset, plugin_code_ranges(), plugin_code_count(), 0);
-  return checksum_of(hash, patched_ranges(), patched_range_count(), site_surroundings);
+u32 surroundings_checksum() {
+  u32 hash = fnv_offset;
+  const PatchedRange* ranges = patched_ranges();
+  for (u32 i = 0; i < patched_range_count(); ++i)
+    hash = checksum(hash, game_bytes(ranges[i].address - site_surroundings), ranges[i].length + 2 * site_surroundings);
+  return hash;
 }
 
 bool observer_sites_as_expected() {
@@ -54,18 +53,18 @@ bool observer_sites_as_expected() {
 }  // namespace
 
 void integrity_baseline() {
-  patched_baseline = patched_code_checksum();
-  memory_baseline = memory_checksum();
+  if (baseline_taken) return;
+  surroundings_baseline = surroundings_checksum();
   baseline_taken = true;
 }
 
 void code_integrity_check() {
-  if (baseline_taken && patched_code_checksum() != patched_baseline)
-    stop_game("the plugin's hooks in the game's code were changed");
+  if (!as_written(patched_ranges(), patched_range_count())) stop_game("the plugin's hooks in the game's code were changed");
 }
 
 void memory_integrity_check() {
-  if (!baseline_taken) return;
-  if (memory_checksum() != memory_baseline) stop_game("the game's code next to the plugin's hooks was changed");
+  if (!as_written(plugin_code_ranges(), plugin_code_count())) stop_game("the plugin's code was changed");
+  if (baseline_taken && surroundings_checksum() != surroundings_baseline)
+    stop_game("the game's code next to the plugin's hooks was changed");
   if (!observer_sites_as_expected()) stop_game("the game's observer code was changed");
 }

@@ -115,8 +115,11 @@ bool launcher_default() {
   return patched;
 }
 
-// The game folder holds the game's program, whose icon the plugin shows in the tray.
+// The game folder holds the game's program, whose icon the plugin shows in the tray, and, as
+// every installation of the game, its replay folder.
 void ensure_game_program() {
+  std::error_code ignored;
+  std::filesystem::create_directories(setup.dir + "/maps/replays", ignored);
   std::string program = setup.dir + "/StarCraft.exe";
   if (std::filesystem::exists(program)) return;
   if (std::FILE* file = std::fopen(program.c_str(), "wb")) {
@@ -200,6 +203,7 @@ void set_behaviours() {
     call.eax = plugin_loader ? plugin_loader(name) : load_plugin_file(name);
     say("load " + name + (call.eax != 0 ? ": ok" : ": failed"));
   });
+  routine_behaviour(RoutineId::replay_pause, [](RoutineCall&) { say("paused"); });
   routine_behaviour(RoutineId::move_screen, [](RoutineCall& call) {
     say("view " + std::to_string(static_cast<i32>(call.eax)) + " " + std::to_string(static_cast<i32>(call.ecx)));
   });
@@ -327,7 +331,9 @@ void write_player(u32 slot, u32 id, const std::string& name) {
   game_write_value(entry, id);
   game_write_text(entry + game::player_record::name, name);
   game_write_text(game::game_player_table.entry(slot) + game::player_record::name, name);
-  game_write_text(game::player_name_table.entry(slot), name);
+  u32 named = game::player_name_table.entry(slot);
+  game_write_text(named, name.substr(0, game::player_name_record::occupied.offset - 1));
+  game_write_value(named + game::player_name_record::occupied.offset, u32{id != game::player_record::empty_id});
 }
 
 // In a game a player's id is the slot.

@@ -10,6 +10,7 @@
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/modules.h"
 
 namespace sim {
 
@@ -274,6 +275,14 @@ std::string run_line(const Line& line) {
   } else if (line.action == "window-create") {
     if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
     create_program_window(text);
+  } else if (line.action == "load-module") {
+    if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
+    load_module(text);
+  } else if (line.action == "file-attributes") {
+    std::size_t space = rest.rfind(' ');
+    if (space == std::string::npos || !unescape(rest.substr(0, space), &text) || text.empty() ||
+        !set_file_attribute(text, rest.substr(space + 1)))
+      return "file-attributes needs PATH hidden|system|normal";
   } else {
     return "unknown action \"" + line.action + "\"";
   }

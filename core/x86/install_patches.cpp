@@ -79,7 +79,6 @@ u32 install_started_at = 0;
 void install_begin() { install_started_at = plat::tick_count(); }
 
 void apply(const PatchStep& step) {
-  patched_range_add(step.address, step.kind == Kind::hook || step.kind == Kind::bytes ? step.length : sizeof(Branch32));
   switch (step.kind) {
     case Kind::hook:
       *step.slot = hook_function(game_process, *step.slot, step.length, code_address(step.thunk));
@@ -100,6 +99,8 @@ void apply(const PatchStep& step) {
       patch_bytes(step.address, step.bytes, step.length);
       break;
   }
+  // Recorded as written, for the checks during games.
+  patched_range_add(step.address, step.kind == Kind::hook || step.kind == Kind::bytes ? step.length : sizeof(Branch32));
 }
 
 // The game's replay-saving code works on three buffers of its own that are too small; it gets

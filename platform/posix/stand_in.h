@@ -96,6 +96,13 @@ void add_system_library(const char* name, const LibraryFunction* functions, std:
 // A missing library does not load (a system that lacks it); reset() brings it back.
 void set_library_missing(const char* name, bool missing);
 
+// ---- folders (platform/folders.h) and module walks (platform/module_walk.h) ----------------------
+// The hidden, system and read-only bits of a file or folder (the host's file system has none);
+// 0 clears them. The path is a Windows or host path.
+void set_file_attributes(const char* path, u32 attributes);
+// Tool Help snapshots opened and not closed yet.
+u32 open_module_snapshots();
+
 // Forgets every window, box, module and setting (between tests).
 void reset();
 

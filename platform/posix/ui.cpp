@@ -164,12 +164,16 @@ void reset_input();
 void reset_shell();
 void reset_libraries();
 void reset_shell_open();
+void reset_folders();
+void reset_module_walk();
 
 void reset() {
   reset_input();
   reset_shell();
   reset_libraries();
   reset_shell_open();
+  reset_folders();
+  reset_module_walk();
   {
     std::lock_guard lock(box_mutex);
     box_handler = nullptr;

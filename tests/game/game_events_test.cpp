@@ -280,6 +280,25 @@ TEST_F(GameEvents, ObserverSitesMustMatchTheObserverMode) {
   EXPECT_EXIT(run_frame(383), ::testing::ExitedWithCode(3), "");
 }
 
+TEST_F(GameEvents, CodeNextToAHookChangedBetweenTwoGamesStopsTheSecondGame) {
+  patched_range_add(game::game_chat_line.address, 6);
+  game_bytes(game::game_chat_line.address - 10)[0] = 0x55;  // patched by another plugin while the game loaded
+  start_live_game(0);
+  run_frame(127);
+  game::game_state.set(0);  // in the menus, a detour next to the hook
+  game_bytes(game::game_chat_line.address + 6 + 3)[0] ^= 0x01;
+  start_live_game(0);
+  run_frame(126);
+  EXPECT_EXIT(run_frame(127), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(GameEvents, HooksAreComparedWithWhatThePluginWroteFromTheStart) {
+  patched_range_add(game::game_frame.address, 5);
+  game_bytes(game::game_frame.address)[1] ^= 0x01;  // changed before any game
+  start_live_game(0);
+  EXPECT_EXIT(run_frame(1), ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(GameEvents, ChangedHookStopsTheGameAtTheNextFrame) {
   patched_range_add(game::game_frame.address, 5);
   start_live_game(0);

@@ -1,0 +1,36 @@
+// The in-game actions: the enemy-selection report and the replay snapshot.
+#include <cstdio>
+#include <cstring>
+
+#include "commands/handlers.h"
+#include "core/game_access.h"
+#include "core/game_calls.h"
+#include "core/game_map.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "game/action_analysis.h"
+#include "game/match_state.h"
+#include "platform/platform.h"
+
+namespace {
+constexpr char snapshot_name[] = "booyah";
+}
+
+void handle_enemyselects(CommandValue, u32, u32) {
+  if (in_game()) enemy_select_report();
+}
+
+// The running game's replay as it stands, saved by the game as maps\replays\booyah.rep (the
+// former snapshot is deleted first). The game's save routine alone decides about the text.
+void handle_saverep(CommandValue, u32, u32) {
+  if (!in_game() || match.is_live_game == 0) {
+    chat_print(PRINT_INFO, "Note: you are not recording a replay.");
+    return;
+  }
+  char path[260];
+  int wanted = std::snprintf(path, sizeof path, "%smaps\\replays\\%s.rep", game_directory, snapshot_name);
+  if (wanted >= 0 && static_cast<std::size_t>(wanted) < sizeof path && plat::file_exists(path)) plat::file_delete(path);
+  std::memcpy(game::replay_name_buffer.chars(), snapshot_name, sizeof snapshot_name);
+  game_save_replay();
+  chat_print(PRINT_INFO, "Replay snapshot saved.");
+}

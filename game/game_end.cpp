@@ -1,0 +1,65 @@
+#include "game/game_end.h"
+
+#include <cstdio>
+
+#include "commands/settings.h"
+#include "core/game_calls.h"
+#include "core/game_map.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "game/game_events.h"
+#include "online/launcher_thread.h"
+#include "online/servers.h"
+#include "online/upload.h"
+#include "online/wgt_session.h"
+#include "platform/platform.h"
+#include "replay/autoreplay.h"
+#include "replay/rwt_embed.h"
+#include "ui/tray_menu.h"
+
+namespace {
+
+constexpr u32 autoreplay_min_frames = 2760;  // two minutes at 23 frames a second
+
+// Saves the replay under its automatic name, with its text, and returns whether it did.
+bool autoreplay_save() {
+  char* name = game::replay_name_buffer.chars();
+  autoreplay_name(name);
+  if (name[0] == '\0') return false;
+  game_save_replay();
+  rwt_embed(autoreplay_rwt_name);
+  return true;
+}
+
+}  // namespace
+
+GameEndUpload game_end_upload(const LadderAtGameEnd& ladder, u32 calendar_seconds, u32 tick_count) {
+  bool wgtour = ladder.wgtour_session && ladder.launcher_enabled && ladder.wgtour_game;
+  bool rusrv = ladder.realm != 0 && ladder.realm == ladder.rusrv;  // 0: no realm known yet
+  if (!ladder.upload_path_set || !(wgtour || rusrv)) return {false, 0};
+  return {true, rusrv ? calendar_seconds + tick_count : ladder.game_number};
+}
+
+void on_game_end(u32 result) {
+  chat_print(PRINT_INFO, "Game result was: %s", result != 0 ? "WIN" : "LOSS");
+  bool session = wgt_session.wgtour_session != 0;
+  if ((autoreplay != 0 && game::game_frame_count.get() > autoreplay_min_frames) || session) {
+    // The ladder uploads the replay just saved.
+    if (autoreplay_save()) {
+      int wanted = std::snprintf(upload_path, sizeof upload_path, "%smaps\\replays\\%s", game_directory,
+                                 autoreplay_rwt_name);
+      if (wanted < 0 || static_cast<std::size_t>(wanted) >= sizeof upload_path) upload_path[0] = '\0';
+    }
+  }
+  if (session && launcher_enabled != 0) wgtour_game_result(result != 0 ? 1 : 0);
+  LadderAtGameEnd ladder{upload_path[0] != '\0', session, launcher_enabled != 0, wgtour_game != 0,
+                         detected_realm.load(), servers.rusrv, game_number};
+  GameEndUpload upload = game_end_upload(ladder, plat::calendar_seconds(), plat::tick_count());
+  if (upload.start) {
+    game_number = upload.game_id;
+    upload_start(upload.game_id, upload_path);
+  }
+  game_number = 0;
+  wgtour_game = 0;
+  upload_path[0] = '\0';
+}

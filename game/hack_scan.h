@@ -1,0 +1,8 @@
+#pragma once
+// The scan of the game's own process for libraries of known hack programs.
+#include "game/hack_list.h"
+
+// True when a module loaded in the game process matches an entry of the built-in list.
+bool hack_scan();
+// The same walk against another list (in stored form).
+bool hack_scan_for(const HackName* list, u32 count);

@@ -1,0 +1,46 @@
+#pragma once
+// The module walks of the game's own process, as the system offers them to programs that look
+// them up at run time (platform/dynamic.h): PSAPI ("PSAPI.DLL": EnumProcesses,
+// EnumProcessModules, GetModuleBaseNameA) and Tool Help ("Kernel32.DLL":
+// CreateToolhelp32Snapshot, Module32First, Module32Next, CloseHandle). Declared here once with
+// the Windows layouts and values (win32/module_walk.cpp checks them against the system's own
+// headers); the stand-in's functions walk the libraries really loaded in its process.
+#include "platform/platform.h"
+
+namespace plat {
+
+using SystemHandle = void*;
+// INVALID_HANDLE_VALUE
+inline SystemHandle invalid_handle_value() { return reinterpret_cast<SystemHandle>(~static_cast<std::uintptr_t>(0)); }
+
+enum : u32 {
+  TH32CS_SNAPMODULE_ = 0x00000008,
+  MAX_MODULE_NAME32_ = 255,
+  MAX_PATH_ = 260,
+};
+
+// MODULEENTRY32 (the ANSI record); size must hold sizeof(ModuleEntry32) before a walk.
+struct ModuleEntry32 {
+  u32 size;
+  u32 module_id;
+  u32 process_id;
+  u32 global_usage;
+  u32 process_usage;
+  u8* base_address;
+  u32 base_size;
+  ModuleHandle module;
+  char module_name[MAX_MODULE_NAME32_ + 1];
+  char exe_path[MAX_PATH_];
+};
+
+// Their signatures, in the system's calling convention. Results are Windows BOOLs (0: failure).
+using EnumProcessesFn = i32(PLAT_CALLBACK*)(u32* process_ids, u32 bytes, u32* bytes_returned);
+using EnumProcessModulesFn = i32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHandle* modules, u32 bytes,
+                                                 u32* bytes_needed);
+using GetModuleBaseNameAFn = u32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHandle module, char* name, u32 size);
+using CreateToolhelp32SnapshotFn = SystemHandle(PLAT_CALLBACK*)(u32 flags, u32 process_id);
+using Module32FirstFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
+using Module32NextFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
+using CloseHandleFn = i32(PLAT_CALLBACK*)(SystemHandle handle);
+
+}  // namespace plat

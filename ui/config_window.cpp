@@ -4,6 +4,7 @@
 
 #include "core/game_window.h"
 #include "core/text.h"
+#include "ui/tray_menu.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ void config_log_append(const char* text) {
   plat::critical_section_leave(&log_text_lock);
 }
 
-// The window itself comes with the configuration window; until then the thread lives as long
-// as the game window it belongs to.
+// The window itself comes with the configuration window; until then the thread enables the
+// launcher as the window's start does, and lives as long as the game window it belongs to.
 unsigned PLAT_CALLBACK config_window_thread(void*) {
+  launcher_enable();
+  wgtour_login_menu_refresh();
   while (!(window_found != 0 && game_window_exists() == nullptr)) plat::sleep_ms(poll_ms);
   return 0;
 }

@@ -89,6 +89,15 @@ void add_system_library(const char* name, const LibraryFunction* functions, std:
 // A missing library does not load (a system that lacks it); reset() brings it back.
 void set_library_missing(const char* name, bool missing);
 
+// Tool Help of "Kernel32.DLL": CreateToolhelp32Snapshot makes process snapshots
+// (TH32CS_SNAPPROCESS) itself, in which the stand-in's own process carries the executable name
+// of set_executable_path. Module snapshots (TH32CS_SNAPMODULE alone) come from these hooks,
+// set by the part of the stand-in that walks modules; CloseHandle (plat::handle_close) of such
+// a snapshot calls close. Without hooks a module snapshot fails (INVALID_HANDLE_VALUE).
+using ModuleSnapshotCreate = void* (*)(u32 flags, u32 process_id);
+using ModuleSnapshotClose = bool (*)(void* snapshot);
+void set_module_snapshot_hooks(ModuleSnapshotCreate create, ModuleSnapshotClose close);
+
 // Forgets every window, box, module and setting (between tests).
 void reset();
 

@@ -98,6 +98,11 @@ void owner_name(const OwnerLookup& lookup, u32 process_id, char* out, std::size_
 bool detect_by_owner(u32* address) {
   plat::LibraryHandle iphlpapi = plat::library_load("iphlpapi.dll");
   plat::LibraryHandle kernel32 = plat::library_load("kernel32.dll");
+  if (iphlpapi == nullptr || kernel32 == nullptr) {
+    plat::library_free(kernel32);
+    plat::library_free(iphlpapi);
+    return false;
+  }
   auto tcp_ex = reinterpret_cast<plat::TcpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetTcpExTableFromStack"));
   auto udp_ex = reinterpret_cast<plat::UdpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetUdpExTableFromStack"));
   OwnerLookup lookup{reinterpret_cast<plat::SnapshotFunction>(plat::library_symbol(kernel32, "CreateToolhelp32Snapshot")),

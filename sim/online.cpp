@@ -62,8 +62,11 @@ int listen_at(u32 address, u32 port) {
   return fd;
 }
 
-// Listens at ADDRESS:PORT (a free address of the block for "a.b.c.*") and connects to it.
-std::string open_connection(const std::string& address, u32 port, Connection* c) {
+// Listens at ADDRESS:PORT (a free address of the block for "a.b.c.*") and connects to it;
+// from_server_address: the connecting end has the server's address too (otherwise the
+// system's choice, 127.0.0.1), so that a connection opened earlier comes first in the
+// kernel's sorted table.
+std::string open_connection(const std::string& address, u32 port, bool from_server_address, Connection* c) {
   u32 first = 0, last = 0;
   if (address.size() > 2 && address.compare(address.size() - 2, 2, ".*") == 0) {
     u32 block = 0;
@@ -80,6 +83,8 @@ std::string open_connection(const std::string& address, u32 port, Connection* c)
   }
   if (c->listener < 0) return "no free address " + address + " for port " + std::to_string(port);
   c->client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from = endpoint(chosen, 0);
+  if (from_server_address && c->client >= 0) ::bind(c->client, reinterpret_cast<sockaddr*>(&from), sizeof from);
   sockaddr_in to = endpoint(chosen, port);
   if (c->client < 0 || ::connect(c->client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
       (c->server = ::accept4(c->listener, nullptr, nullptr, SOCK_CLOEXEC)) < 0) {
@@ -115,7 +120,7 @@ std::string bnet_connect(const std::string& address, const std::string& account)
   module_readable(true);
   std::memset(battle_snp + account_name_offset, 0, account_name_size);
   stand_in::add_module("battle.snp", battle_snp);
-  std::string problem = open_connection(address, bnet_port, &game_connection);
+  std::string problem = open_connection(address, bnet_port, true, &game_connection);
   if (!problem.empty()) return problem;
   std::memcpy(battle_snp + account_name_offset, account.data(), account.size());
   return "";
@@ -129,7 +134,7 @@ void bnet_leave() {
 
 std::string tcp_connect(const std::string& address, u32 port) {
   Connection c;
-  std::string problem = open_connection(address, port, &c);
+  std::string problem = open_connection(address, port, false, &c);
   if (problem.empty()) other_connections.push_back(c);
   return problem;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ class Lifecycle : public ::testing::Test {
     return lines;
   }
 
+  // The log without the lines of the plugin's threads, which run beside the start-up.
+  std::vector<std::string> start_up_lines() {
+    std::vector<std::string> lines = log_lines();
+    for (const char* thread_line : {"Launcher enabled", "Launcher thread starting.",
+                                    "Scanning for open Battle.Net connections..."})
+      lines.erase(std::remove(lines.begin(), lines.end(), thread_line), lines.end());
+    return lines;
+  }
+
   std::vector<std::string> box_texts() {
     std::vector<std::string> texts;
     for (const auto& box : stand_in::boxes()) texts.push_back(box.caption + ": " + box.text);
@@ -74,12 +84,12 @@ TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   EXPECT_EQ(fake_game().install_patches_calls, 1);
   EXPECT_EQ(patches_installed, 1u);
   EXPECT_TRUE(stand_in::boxes().empty());
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
-                                                   "Initializating velkor.qpl", "Initialization complete"}));
+  EXPECT_EQ(start_up_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
+                                                        "Initializating velkor.qpl", "Initialization complete"}));
 
   EXPECT_EQ(DllMain(instance, DLL_THREAD_ATTACH, nullptr), 1);
   EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1);
-  EXPECT_EQ(log_lines().back(), "velkor.qpl unloaded");
+  EXPECT_EQ(start_up_lines().back(), "velkor.qpl unloaded");
 }
 
 TEST_F(Lifecycle, HostNameIsComparedWithoutRegardToCase) {

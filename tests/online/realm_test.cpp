@@ -2,6 +2,8 @@
 // messages and effects.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -107,11 +109,15 @@ TEST_F(RealmDetect, NothingWithoutBattleNet) {
   EXPECT_EQ(realm_detect(), 0u);
 }
 
+// The plain table holds every program's connections: these tests keep the moments between the
+// prescan and the detection short (and ctest runs them one at a time).
 TEST_F(RealmDetect, TheGamesOwnConnectionOfAnyProcessOrder) {
-  // Another program connected to Battle.net's port, from a local address that sorts first.
-  realm_prescan();
-  PeerProcess other("bnet_client.py", {"--block", "127.59.1", "--local", "127.0.0.1"});
+  // Another program connects to Battle.net's port, from a local address that sorts first.
+  PeerProcess other("bnet_client.py", {"--block", "127.59.1", "--local", "127.0.0.1", "--on-signal"});
   ASSERT_TRUE(other.ready());
+  realm_prescan();
+  other.signal(SIGUSR1);
+  ASSERT_TRUE(other.wait_for("connected"));
   LoopbackConnection game(dotted(127, 59, 2, 0), 6112, dotted(127, 200, 0, 1));
   ASSERT_TRUE(game.open());
 

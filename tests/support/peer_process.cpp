@@ -57,6 +57,10 @@ PeerProcess::~PeerProcess() {
   if (out_ >= 0) ::close(out_);
 }
 
+void PeerProcess::signal(int number) {
+  if (pid_ > 0) ::kill(pid_, number);
+}
+
 bool PeerProcess::read_more(u32 timeout_ms) {
   pollfd one{out_, POLLIN, 0};
   if (out_ < 0 || ::poll(&one, 1, static_cast<int>(timeout_ms)) <= 0) return false;

@@ -20,6 +20,8 @@ class PeerProcess {
   // Waits (at most timeout_ms) until a line containing text was printed after the line the
   // previous wait matched; false on time-out.
   bool wait_for(const std::string& text, u32 timeout_ms = 10000);
+  // Sends the peer a signal (such as SIGUSR1).
+  void signal(int number);
   // The lines printed so far after the ready line (waiting briefly for more to arrive).
   std::vector<std::string> lines(u32 settle_ms = 100);
 

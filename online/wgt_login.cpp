@@ -18,7 +18,7 @@ constexpr std::size_t bnet_line_size = 250;
 
 bool quiet() { return wgt_session.quiet != 0; }
 
-// Step 12 of a failed login: the lock goes back with its holder's name, which the disconnect
+// The end of a failed login: the lock goes back with its holder's name, which the disconnect
 // message names as the segment.
 int disconnect() {
   wgt_lock_release(true);
@@ -26,7 +26,7 @@ int disconnect() {
   return 0;
 }
 
-// Step 11: the error and the message (unless quiet), then step 12.
+// A failed transfer or a refusal: the error and the message (unless quiet), then the end.
 int fail(const char* message) {
   wgt_session.last_error = plat::socket_last_error();
   if (!quiet()) chat_print(PRINT_ERROR, "%s", message);
@@ -59,8 +59,6 @@ void announce_registration(const char* user, const char* password) {
   bnet_chat_append(bnet_line);
   bnet_chat_append("The username is also in velkor-debug.txt,");
   bnet_chat_append("the password is not: note it now.");
-  std::memset(line, 0, sizeof line);
-  std::memset(bnet_line, 0, sizeof bnet_line);
 }
 
 }  // namespace
@@ -114,8 +112,6 @@ int wgt_login() {
       return disconnect();
     }
     announce_registration(user, password);
-    std::memset(password_field, 0, sizeof password_field);
-    std::memset(password, 0, sizeof password);
   }
 
   // The key follows when the client asked for a WGTour session.
@@ -124,8 +120,8 @@ int wgt_login() {
     if (!wgt_recv_all(key, sizeof key)) return fail("[WGT] Failed to receive server response.");
     wgt_session.session_key = wgt_session_key_value(key);
     wgt_session.wgtour_session = 1;
-  } else if (wgt_session.wgtour_session == 0) {
-    wgt_session.session_key = 1;
+  } else {
+    wgt_session.session_key = 1;  // no WGTour session
   }
   wgt_session.sequence = 1;
   wgt_session.logged_in = 1;

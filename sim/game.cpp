@@ -13,8 +13,9 @@
 #include "core/game_map.h"
 #include "core/lifecycle.h"
 #include "platform/posix/stand_in.h"
-#include "sim/online.h"
+#include "sim/desktop.h"
 #include "sim/image.h"
+#include "sim/online.h"
 #include "sim/routines.h"
 #include "sim/world.h"
 
@@ -287,6 +288,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   stand_in::reset();
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
+  desktop_reset();
   use_executable();
   image_reset();
   routine_calls_clear();

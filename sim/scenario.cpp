@@ -7,8 +7,9 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
-#include "sim/online.h"
+#include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/online.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -286,6 +287,11 @@ std::string run_line(const Line& line) {
     if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
       return "library needs NAME missing|present";
     stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
+  } else if (line.action == "shell-answer") {
+    if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
+  } else if (line.action == "window-create") {
+    if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
+    create_program_window(text);
   } else {
     return "unknown action \"" + line.action + "\"";
   }

@@ -42,6 +42,11 @@ void chat_print(u32 level, const char* format, ...) {
   va_end(args);
 
   if (log_enabled != 0) debug_log_write(text);
+  chat_show(level, text);
+}
+
+void chat_show(u32 level, const char* text) {
+  if (level == PRINT_LOG_TOO) level = PRINT_LOG;
   if (level == PRINT_CRITICAL) {
     plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
     return;

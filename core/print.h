@@ -14,6 +14,9 @@ enum : u32 {
 };
 
 void chat_print(u32 level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// What chat_print shows for a finished text, without the debug log (and its copy in the
+// configuration window's log pane): for a secret the player must see once.
+void chat_show(u32 level, const char* text);
 
 void chat_queue_push(const char* text);
 // Shows every queued line in push order; the game's thread only (the frame handler).

@@ -1,22 +1,107 @@
+// The launcher thread: pass after pass it follows the game onto Battle.net, finds the realm and
+// runs the realm's services: RS on RusSrv, PGT on Bnet-X, the WGTour ladder login wherever the
+// launcher is enabled.
 #include "online/launcher_thread.h"
 
+#include "core/game_access.h"
 #include "core/game_window.h"
+#include "core/print.h"
+#include "online/pgt_client.h"
+#include "online/realm.h"
+#include "online/rs_client.h"
+#include "online/servers.h"
+#include "online/wgt_session.h"
+#include "ui/tray_menu.h"
 
 std::atomic<u32> detected_realm{0};
 std::atomic<u8> on_europe{0};
 std::atomic<u8> thread_started{0};
 
 namespace {
-constexpr u32 pass_ms = 500;
+
+constexpr u32 start_delay_ms = 500;
+constexpr u32 off_bnet_ms = 1500;
+constexpr u32 no_account_ms = 1000;
+constexpr u32 rs_pass_ms = 500;
+constexpr u32 pgt_poll_ms = 50;
+constexpr u32 idle_ms = 100;
+constexpr u32 disabled_ms = 1000;
+constexpr u32 failed_login_ms = 1000;
+constexpr u32 quiet_ms = 1500;
+constexpr u32 out_of_game_ms = 2000;
+constexpr u32 in_game_ms = 1000;
+
+bool game_closing() { return window_found != 0 && game_window_exists() == nullptr; }
+
+void log_out_of_ladder() {
+  detected_realm = 0;
+  wgt_logout();
 }
 
-// The ladder passes come with the ladder client; until then the thread keeps the lifetime it
-// will have: it ends once the game window, after it was found, is gone.
+// One pass on Battle.net; returns the delay before the next.
+u32 bnet_pass() {
+  const char* account = bnet_account_name();
+  if (account == nullptr || account[0] == '\0') return no_account_ms;
+
+  if (detected_realm == 0) {
+    u32 realm = realm_detect();
+    detected_realm = realm;
+    wgt_session.quiet = 0;
+    realm_announce(realm);  // a realm still unknown (0) is looked for again in the next pass
+  }
+  if (detected_realm != 0 && detected_realm == servers.rusrv) {
+    rs_step(account);
+    return rs_pass_ms;
+  }
+  if (wgt_session.quiet != 0) {
+    while (pgt_connected == 0 && !in_game() && !bnet_chat_screen_shown()) plat::sleep_ms(pgt_poll_ms);
+    pgt_step();
+  }
+  if (!in_game() && wgt_session.logged_in == 0 && pgt_connected == 0 && !bnet_chat_screen_shown()) return idle_ms;
+  if (launcher_enabled == 0) {
+    if (wgt_session.logged_in != 0) log_out_of_ladder();
+    return disabled_ms;
+  }
+  if (wgt_session.logged_in == 0) {
+    wgt_login_sequence();
+    // A failed login waits a moment: during a game the launcher stays enabled and would try
+    // again at once, pass after pass.
+    if (wgt_session.logged_in == 0) return failed_login_ms;
+  }
+  if (wgt_session.quiet != 0) return quiet_ms;
+  return in_game() ? in_game_ms : out_of_game_ms;
+}
+
+}  // namespace
+
 unsigned PLAT_CALLBACK launcher_thread_main(void*) {
+  plat::sleep_ms(start_delay_ms);
+  chat_print(PRINT_LOG, "Launcher thread starting.");
+  if (!battle_snp_loaded()) {
+    chat_print(PRINT_LOG, "Scanning for open Battle.Net connections...");
+    realm_prescan();
+  }
   thread_started = 1;
-  while (!(window_found != 0 && game_window_exists() == nullptr)) plat::sleep_ms(pass_ms);
-  return 0;
-}
 
-void realm_prescan() {}
-u32 realm_detect() { return 0; }
+  u32 delay = 0;
+  for (;;) {
+    if (game_closing()) {
+      chat_print(PRINT_LOG, "WGT Main thread ending.");
+      return 0;
+    }
+    if (!battle_snp_loaded()) {
+      detected_realm = 0;
+      pgt_close();
+      on_europe = 0;
+      pgt_given_up = 0;
+      if (wgt_session.logged_in != 0) log_out_of_ladder();
+      plat::sleep_ms(off_bnet_ms);
+      continue;
+    }
+    if (delay != 0) {
+      plat::sleep_ms(delay);
+      delay = 0;
+    }
+    delay = bnet_pass();
+  }
+}

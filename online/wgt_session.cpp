@@ -1,20 +1,193 @@
+// The ladder connection: its lock with the diagnostics of a stuck holder, the transfers with
+// their time-outs, connect, logout and the common end of a broken connection.
 #include "online/wgt_session.h"
 
+#include <cstring>
+
+#include "core/print.h"
+#include "core/text.h"
 #include "online/launcher_thread.h"
+#include "online/servers.h"
+#include "ui/tray_menu.h"
 
 WgtSession wgt_session;
 
-void wgt_connection_lock_init() { plat::critical_section_init(&wgt_session.lock); }
+namespace {
 
-// The ladder client fills these in; until then there is no connection to make.
-void wgt_lock_acquire(const char*) {}
-void wgt_lock_release(bool) {}
-bool wgt_send_all(const void*, i32) { return false; }
-bool wgt_recv_all(void*, i32) { return false; }
-bool wgt_connect() { return false; }
-void wgt_logout() {}
-void wgt_fail_disconnect() {}
-void wgt_shutdown() { detected_realm = 0; }
-void wgt_login_sequence() {}
-int wgt_login() { return 0; }
-u32 wgt_request_player(const char*) { return 0; }
+constexpr u32 busy_poll_ms = 50;
+constexpr int busy_polls = 200;  // 10 seconds
+constexpr u32 send_wait_ms = 3000;
+constexpr u32 recv_wait_ms = 1000;
+constexpr int readiness_waits = 2;
+constexpr int empty_transfers_max = 10;
+
+// The holder's name is written by the holder and read by waiting threads and the disconnect
+// message: a short spin guard keeps each copy whole.
+std::atomic_flag holder_guard = ATOMIC_FLAG_INIT;
+
+void holder_set(const char* name) {
+  while (holder_guard.test_and_set(std::memory_order_acquire)) {
+  }
+  copy_text(wgt_session.lock_holder, sizeof wgt_session.lock_holder, name);
+  holder_guard.clear(std::memory_order_release);
+}
+
+// The critical-section entries this thread made and has not left yet: a thread that carried
+// on after a time-out must not leave a section it never entered.
+thread_local int lock_entries = 0;
+
+bool quiet() { return wgt_session.quiet != 0; }
+
+bool transfer(bool sending, void* buffer, i32 length) {
+  if (length < 1) return true;
+  plat::Socket s = wgt_session.socket;
+  auto* bytes = static_cast<char*>(buffer);
+  i32 done = 0;
+  int empty = 0;
+  for (;;) {
+    int ready = 0;
+    for (int wait = 0; wait < readiness_waits && ready == 0; ++wait) {
+      ready = sending ? plat::socket_wait_writable(s, send_wait_ms) : plat::socket_wait_readable(s, recv_wait_ms);
+      if (ready < 0) {
+        u32 error = plat::socket_last_error();
+        chat_print(PRINT_ERROR, "Error in select call.");
+        plat::socket_set_last_error(error);
+        return false;
+      }
+    }
+    if (ready == 0) {
+      plat::socket_set_last_error(plat::WSAETIMEDOUT_);
+      return false;
+    }
+    int moved = sending ? plat::socket_send(s, bytes + done, length - done) : plat::socket_recv(s, bytes + done, length - done);
+    // Nothing to move after all (another wait follows): counted like an empty transfer.
+    bool nothing = moved == 0 || (moved < 0 && plat::socket_last_error() == plat::WSAEWOULDBLOCK_);
+    if (moved < 0 && !nothing) return false;
+    if (nothing && ++empty >= empty_transfers_max) {
+      plat::socket_set_last_error(sending ? plat::WSAETIMEDOUT_ : plat::WSAECONNRESET_);
+      return false;
+    }
+    if (moved > 0) done += moved;
+    if (done >= length) return true;
+  }
+}
+
+}  // namespace
+
+void wgt_connection_lock_init() {
+  plat::critical_section_init(&wgt_session.lock);
+  wgt_session.lock_created = true;
+}
+
+void wgt_lock_holder(char* out) {
+  while (holder_guard.test_and_set(std::memory_order_acquire)) {
+  }
+  copy_text(out, sizeof wgt_session.lock_holder, wgt_session.lock_holder);
+  holder_guard.clear(std::memory_order_release);
+}
+
+void wgt_lock_acquire(const char* holder_name) {
+  for (int polls = 0; wgt_session.lock_busy != 0 && polls < busy_polls; ++polls) plat::sleep_ms(busy_poll_ms);
+  if (wgt_session.lock_busy != 0) {
+    if (!quiet()) {
+      char holder[sizeof wgt_session.lock_holder];
+      wgt_lock_holder(holder);
+      chat_print(PRINT_ERROR, "[WGT] ERROR: Timeout waiting for lock, deadlock in %s, stage %d - please report this!",
+                 holder, static_cast<int>(wgt_session.lock_stage));
+    }
+    return;
+  }
+  wgt_session.lock_busy = 1;
+  plat::critical_section_enter(&wgt_session.lock);
+  ++lock_entries;
+  holder_set(holder_name);
+  wgt_session.lock_stage = 0;
+}
+
+void wgt_lock_release(bool keep_holder) {
+  char holder[sizeof wgt_session.lock_holder];
+  wgt_lock_holder(holder);
+  if (std::strncmp(holder, wgt_free_holder, sizeof wgt_free_holder - 1) == 0)
+    chat_print(PRINT_ERROR, "[WGT] ERROR: Double release of critical section - please report this!");
+  if (lock_entries == 0) return;  // this thread carried on without the lock: it stays its holder's
+  if (!keep_holder) holder_set(wgt_free_holder);
+  --lock_entries;
+  plat::critical_section_leave(&wgt_session.lock);
+  wgt_session.lock_busy = 0;
+  wgt_session.lock_stage = 0;
+}
+
+bool wgt_send_all(const void* buffer, i32 length) { return transfer(true, const_cast<void*>(buffer), length); }
+bool wgt_recv_all(void* buffer, i32 length) { return transfer(false, buffer, length); }
+
+bool wgt_connect() {
+  wgt_lock_acquire("connect");
+  // A socket still recorded from a failed attempt (its launcher could not be disabled during
+  // a game) is closed, not lost.
+  plat::Socket previous = wgt_session.socket.exchange(plat::invalid_socket);
+  if (previous != plat::invalid_socket) plat::socket_close(previous);
+  plat::Socket s = plat::tcp_socket();
+  wgt_session.socket = s;
+  if (s == plat::invalid_socket) {
+    if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to create socket");
+    wgt_lock_release(false);
+    launcher_disable();
+    return false;
+  }
+  ++wgt_session.lock_stage;
+  if (!plat::socket_connect(s, servers.ladder, wgt_port)) {
+    if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to connect to server");
+    wgt_lock_release(false);
+    launcher_disable();  // its logout closes the socket
+    return false;
+  }
+  ++wgt_session.lock_stage;
+  // The transfers wait for readiness themselves; a send or receive never blocks beyond it (a
+  // peer that stops reading must not hold the thread, and the lock, for ever).
+  bool keepalive = plat::socket_keepalive(s);
+  if (!keepalive || !plat::socket_set_nonblocking(s, true)) {
+    if (!quiet())
+      chat_print(PRINT_ERROR, keepalive ? "[WGT] Failed to make the socket non-blocking" : "[WGT] Failed to set Keepalive on socket");
+    wgt_lock_release(false);
+    wgt_logout();
+    launcher_disable();
+    return false;
+  }
+  wgt_lock_release(false);
+  return true;
+}
+
+void wgt_logout() {
+  wgt_lock_acquire("logout");
+  plat::Socket s = wgt_session.socket.exchange(plat::invalid_socket);
+  if (s != plat::invalid_socket) plat::socket_close(s);
+  wgt_session.logged_in = 0;
+  if (wgt_session.wgtour_session != 0)
+    chat_print(PRINT_INFO, "[WGT] Logged out from server");
+  else if (!quiet())
+    chat_print(PRINT_INFO, "Logged out from server");
+  wgt_session.wgtour_session = 0;
+  wgt_session.sequence = 0;
+  wgt_lock_release(false);
+}
+
+void wgt_fail_disconnect() {
+  u32 error = wgt_session.last_error;
+  char segment[sizeof wgt_session.lock_holder];
+  wgt_lock_holder(segment);
+  char text[512];
+  if (plat::system_error_text(error, text, sizeof text)) {
+    if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Disconnected from server, error '%s', segment %s", text, segment);
+  } else if (!quiet()) {
+    chat_print(PRINT_ERROR, "[WGT] Disconnected from server, error code %d, segment %s", static_cast<int>(error), segment);
+  }
+  wgt_logout();
+  if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Launcher is now disabled. Please relog to reenable it.");
+  launcher_disable();
+}
+
+void wgt_shutdown() {
+  detected_realm = 0;
+  // In the launcher's process start-up never ran: there is no lock and no connection.
+  if (wgt_session.lock_created) wgt_logout();
+}

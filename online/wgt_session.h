@@ -6,26 +6,41 @@
 #include "platform/net.h"
 #include "platform/platform.h"
 
+inline constexpr u16 wgt_port = 5678;
+inline constexpr char wgt_free_holder[] = ">> NONE <<";
+
 struct WgtSession {
-  plat::Socket socket = plat::invalid_socket;
+  std::atomic<plat::Socket> socket{plat::invalid_socket};  // read without the lock as a hint
   std::atomic<u8> logged_in{0};       // read without the lock by other threads, as a hint
   std::atomic<u8> wgtour_session{0};  // the server granted a WGTour session at login
-  u32 session_key = 0;
-  u32 sequence = 0;
-  u32 last_error = 0;
+  u32 session_key = 0;                // under the lock
+  u32 sequence = 0;                   // under the lock
+  std::atomic<u32> last_error{0};     // stored under the lock, reported after its release
   std::atomic<u8> quiet{0};  // on Bnet-X: the ordinary online messages are not printed
   plat::CriticalSection lock;
+  std::atomic<bool> lock_created{false};  // start-up ran in this process and created the lock
+  // Diagnostics of the lock (the 10-second time-out and its message): the busy flag, the
+  // holder's name (at most 30 characters) and the holder's progress. The name is read and
+  // written through wgt_lock_holder / the lock routines.
   std::atomic<u8> lock_busy{0};
+  std::atomic<i32> lock_stage{0};
   char lock_holder[31] = ">> NONE <<";
-  i32 lock_stage = 0;
 };
 extern WgtSession wgt_session;
 
 // The session's lock, created at start-up.
 void wgt_connection_lock_init();
 
+// Waits (at most 10 seconds) for and takes the lock. After a time-out the caller carries on
+// without it, as the message says; its release then leaves the lock to its holder.
 void wgt_lock_acquire(const char* holder_name);
+// keep_holder: the holder's name stays for the disconnect message that follows.
 void wgt_lock_release(bool keep_holder);
+// The holder's name now (">> NONE <<" when free); out holds 31 bytes.
+void wgt_lock_holder(char* out);
+
+// Move exactly length bytes on the session's socket; false with the WinSock error in the
+// thread's last error. Callers hold the lock.
 bool wgt_send_all(const void* buffer, i32 length);
 bool wgt_recv_all(void* buffer, i32 length);
 bool wgt_connect();

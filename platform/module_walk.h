@@ -5,16 +5,11 @@
 // CreateToolhelp32Snapshot, Module32First, Module32Next, CloseHandle). Declared here once with
 // the Windows layouts and values (win32/module_walk.cpp checks them against the system's own
 // headers); the stand-in's functions walk the libraries really loaded in its process.
-#include "platform/platform.h"
+#include "platform/toolhelp.h"
 
 namespace plat {
 
-using SystemHandle = void*;
-// INVALID_HANDLE_VALUE
-inline SystemHandle invalid_handle_value() { return reinterpret_cast<SystemHandle>(~static_cast<std::uintptr_t>(0)); }
-
 enum : u32 {
-  TH32CS_SNAPMODULE_ = 0x00000008,
   MAX_MODULE_NAME32_ = 255,
   MAX_PATH_ = 260,
 };
@@ -38,9 +33,7 @@ using EnumProcessesFn = i32(PLAT_CALLBACK*)(u32* process_ids, u32 bytes, u32* by
 using EnumProcessModulesFn = i32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHandle* modules, u32 bytes,
                                                  u32* bytes_needed);
 using GetModuleBaseNameAFn = u32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHandle module, char* name, u32 size);
-using CreateToolhelp32SnapshotFn = SystemHandle(PLAT_CALLBACK*)(u32 flags, u32 process_id);
 using Module32FirstFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
 using Module32NextFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
-using CloseHandleFn = i32(PLAT_CALLBACK*)(SystemHandle handle);
 
 }  // namespace plat

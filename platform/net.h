@@ -50,6 +50,9 @@ Socket udp_socket();
 bool socket_connect(Socket s, u32 address, u16 port);  // blocking
 bool socket_bind(Socket s, u32 address, u16 port);
 bool socket_keepalive(Socket s);  // SO_KEEPALIVE = 1 at SOL_SOCKET
+// ioctlsocket FIONBIO: send and recv move what the socket takes or holds at once, else fail
+// with WSAEWOULDBLOCK.
+bool socket_set_nonblocking(Socket s, bool nonblocking);
 // send / recv with flags 0: the bytes moved, 0 (recv: the peer closed), or -1 (SOCKET_ERROR).
 int socket_send(Socket s, const void* data, int length);
 int socket_recv(Socket s, void* out, int length);

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"
+#include "sim/online.h"
 #include "sim/routines.h"
 #include "sim/world.h"
 
@@ -28,6 +31,10 @@ Setup setup;
 PluginLoader plugin_loader;
 std::function<bool()> launcher_step;
 std::deque<int> box_answers;
+// Every line printed, and how far wait-for has looked.
+std::vector<std::string> said;
+std::size_t said_checked = 0;
+std::condition_variable said_changed;
 
 // A buffer for the texts the game shows.
 u32 line_buffer = 0;
@@ -214,6 +221,25 @@ void set_behaviours() {
 void say(const std::string& line) {
   std::lock_guard lock(output_mutex);
   if (output) output(line);
+  said.push_back(line);
+  said_changed.notify_all();
+}
+
+bool wait_for_output(const std::string& text, u32 seconds) {
+  std::unique_lock lock(output_mutex);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    for (; said_checked < said.size(); ++said_checked) {
+      if (said[said_checked].find(text) != std::string::npos) {
+        ++said_checked;
+        return true;
+      }
+    }
+    if (said_changed.wait_until(lock, deadline) == std::cv_status::timeout && said_checked == said.size()) break;
+  }
+  lock.unlock();
+  say("timeout " + text);
+  return false;
 }
 
 const Setup& current_setup() { return setup; }
@@ -263,6 +289,11 @@ void game_reset(const Setup& new_setup, Output new_output) {
   plugin_loader = nullptr;
   launcher_step = nullptr;
   box_answers.clear();
+  {
+    std::lock_guard lock(output_mutex);
+    said.clear();
+    said_checked = 0;
+  }
   stand_in::reset();
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
@@ -280,6 +311,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   screen_reset();
   match_reset();
   units_reset();
+  bnet_reset();
 }
 
 void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }

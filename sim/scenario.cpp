@@ -11,6 +11,8 @@
 #include "sim/desktop.h"
 #include "sim/game.h"
 #include "sim/modules.h"
+#include "sim/online.h"
+#include "sim/world.h"
 
 namespace sim {
 
@@ -270,6 +272,45 @@ std::string run_line(const Line& line) {
     if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
     std::getline(words >> std::ws, value);
     write_ini(section, key, value);
+  } else if (line.action == "bnet-connect") {
+    Line parts = split(rest);
+    if (parts.action.empty() || !unescape(parts.rest, &text) || text.empty()) return "bnet-connect needs ADDRESS ACCOUNT";
+    std::string problem = bnet_connect(parts.action, text);
+    if (!problem.empty()) return "bnet-connect: " + problem;
+  } else if (line.action == "bnet-leave") {
+    if (!rest.empty()) return "bnet-leave takes no argument";
+    bnet_leave();
+  } else if (line.action == "tcp-connect") {
+    Line parts = split(rest);
+    u32 port = 0;
+    if (parts.action.empty() || !parse_number(parts.rest, &port) || port == 0 || port > 0xFFFF)
+      return "tcp-connect needs ADDRESS PORT";
+    std::string problem = tcp_connect(parts.action, port);
+    if (!problem.empty()) return "tcp-connect: " + problem;
+  } else if (line.action == "chat-screen") {
+    if (rest != "on" && rest != "off") return "chat-screen needs on or off";
+    chat_screen(rest == "on");
+  } else if (line.action == "wait") {
+    u32 ms = 0;
+    if (!parse_number(rest, &ms) || ms > 600000) return "wait needs a number of milliseconds (at most 600000)";
+    plat::sleep_ms(ms);
+  } else if (line.action == "wait-for") {
+    // A last word of one to three digits after the text is the number of seconds.
+    u32 seconds = 10;
+    std::string wanted = rest;
+    std::size_t space = rest.rfind(' ');
+    u32 value = 0;
+    if (space != std::string::npos && rest.size() - space - 1 <= 3 && parse_number(rest.substr(space + 1), &value)) {
+      wanted = rest.substr(0, space);
+      seconds = value;
+    }
+    if (!unescape(wanted, &text) || text.empty()) return "wait-for needs TEXT [SECONDS]";
+    wait_for_output(text, seconds);
+  } else if (line.action == "library") {
+    Line parts = split(rest);
+    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
+      return "library needs NAME missing|present";
+    stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {

@@ -8,6 +8,9 @@
 namespace sim {
 
 void say(const std::string& line);
+// Waits until a line containing text is printed after the line the previous wait matched;
+// on time-out prints "timeout TEXT" and returns false.
+bool wait_for_output(const std::string& text, u32 seconds);
 const Setup& current_setup();
 // A path in the game folder; backslashes become slashes.
 std::string game_path(const std::string& relative);

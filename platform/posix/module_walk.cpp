@@ -114,15 +114,6 @@ Snapshot* snapshot_of(plat::SystemHandle handle) {
   return open_snapshots.count(snapshot) != 0 ? snapshot : nullptr;
 }
 
-plat::SystemHandle create_toolhelp32_snapshot(u32 flags, u32 process_id) {
-  if ((flags & plat::TH32CS_SNAPMODULE_) == 0) return plat::invalid_handle_value();
-  if (process_id != 0 && process_id != static_cast<u32>(::getpid())) return plat::invalid_handle_value();
-  auto* snapshot = new Snapshot{loaded_modules()};
-  std::lock_guard lock(snapshots_mutex);
-  open_snapshots.insert(snapshot);
-  return snapshot;
-}
-
 i32 module_entry(plat::SystemHandle handle, plat::ModuleEntry32* entry, bool first) {
   std::lock_guard lock(snapshots_mutex);
   Snapshot* snapshot = snapshot_of(handle);
@@ -144,25 +135,14 @@ i32 module_entry(plat::SystemHandle handle, plat::ModuleEntry32* entry, bool fir
 i32 module32_first(plat::SystemHandle snapshot, plat::ModuleEntry32* entry) { return module_entry(snapshot, entry, true); }
 i32 module32_next(plat::SystemHandle snapshot, plat::ModuleEntry32* entry) { return module_entry(snapshot, entry, false); }
 
-i32 close_handle(plat::SystemHandle handle) {
-  std::lock_guard lock(snapshots_mutex);
-  Snapshot* snapshot = snapshot_of(handle);
-  if (snapshot == nullptr) return 0;
-  open_snapshots.erase(snapshot);
-  delete snapshot;
-  return 1;
-}
-
 const stand_in::LibraryFunction psapi_functions[] = {
     {"EnumProcesses", reinterpret_cast<void*>(enum_processes)},
     {"EnumProcessModules", reinterpret_cast<void*>(enum_process_modules)},
     {"GetModuleBaseNameA", reinterpret_cast<void*>(get_module_base_name)},
 };
 const stand_in::LibraryFunction toolhelp_functions[] = {
-    {"CreateToolhelp32Snapshot", reinterpret_cast<void*>(create_toolhelp32_snapshot)},
     {"Module32First", reinterpret_cast<void*>(module32_first)},
     {"Module32Next", reinterpret_cast<void*>(module32_next)},
-    {"CloseHandle", reinterpret_cast<void*>(close_handle)},
 };
 
 // The system offers them from the start.
@@ -175,6 +155,24 @@ const stand_in::LibraryFunction toolhelp_functions[] = {
 }  // namespace
 
 namespace stand_in {
+
+void* module_snapshot_open(u32 flags, u32 process_id) {
+  if ((flags & plat::TH32CS_SNAPMODULE_) == 0) return nullptr;
+  if (process_id != 0 && process_id != static_cast<u32>(::getpid())) return nullptr;
+  auto* snapshot = new Snapshot{loaded_modules()};
+  std::lock_guard lock(snapshots_mutex);
+  open_snapshots.insert(snapshot);
+  return snapshot;
+}
+
+bool module_snapshot_close(void* handle) {
+  std::lock_guard lock(snapshots_mutex);
+  Snapshot* snapshot = snapshot_of(handle);
+  if (snapshot == nullptr) return false;
+  open_snapshots.erase(snapshot);
+  delete snapshot;
+  return true;
+}
 
 u32 open_module_snapshots() {
   std::lock_guard lock(snapshots_mutex);

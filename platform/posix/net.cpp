@@ -1,6 +1,7 @@
 // WinSock over real BSD sockets: the calls keep their WinSock meaning and report WinSock error
 // codes, and the system texts of those codes are the ones Windows gives.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -93,6 +94,7 @@ struct ErrorText {
   const char* text;
 };
 constexpr ErrorText error_texts[] = {
+    {0, "The operation completed successfully."},
     {plat::WSAEINTR_, "A blocking operation was interrupted by a call to WSACancelBlockingCall."},
     {plat::WSAEACCES_, "An attempt was made to access a socket in a way forbidden by its access permissions."},
     {plat::WSAEFAULT_, "The system detected an invalid pointer address in attempting to use a pointer argument in a call."},
@@ -156,6 +158,13 @@ bool socket_bind(Socket s, u32 address, u16 port) {
 bool socket_keepalive(Socket s) {
   int on = 1;
   return ::setsockopt(fd_of(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 || fail() == 0;
+}
+
+bool socket_set_nonblocking(Socket s, bool nonblocking) {
+  int flags = ::fcntl(fd_of(s), F_GETFL);
+  if (flags < 0) return fail() == 0;
+  flags = nonblocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+  return ::fcntl(fd_of(s), F_SETFL, flags) == 0 || fail() == 0;
 }
 
 int socket_send(Socket s, const void* data, int length) {

@@ -103,6 +103,14 @@ void set_file_attributes(const char* path, u32 attributes);
 // Tool Help snapshots opened and not closed yet.
 u32 open_module_snapshots();
 
+// Tool Help of "Kernel32.DLL": CreateToolhelp32Snapshot makes process snapshots
+// (TH32CS_SNAPPROCESS), in which the stand-in's own process carries the executable name of
+// set_executable_path, and module snapshots (TH32CS_SNAPMODULE alone) of the libraries loaded
+// in the process; CloseHandle (plat::handle_close) closes either. The module walk's part:
+// nullptr when the flags or process ask for no module snapshot of this process.
+void* module_snapshot_open(u32 flags, u32 process_id);
+bool module_snapshot_close(void* snapshot);
+
 // Forgets every window, box, module and setting (between tests).
 void reset();
 

@@ -54,6 +54,11 @@ bool socket_keepalive(Socket s) {
                     sizeof on) == 0;
 }
 
+bool socket_set_nonblocking(Socket s, bool nonblocking) {
+  u_long on = nonblocking ? 1 : 0;
+  return ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &on) == 0;
+}
+
 int socket_send(Socket s, const void* data, int length) {
   return send(static_cast<SOCKET>(s), static_cast<const char*>(data), length, 0);
 }

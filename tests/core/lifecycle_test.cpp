@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ class Lifecycle : public ::testing::Test {
   // The lines of the start-up itself: the threads it starts write theirs at their own pace.
   std::vector<std::string> startup_lines() {
     static const std::set<std::string> thread_lines = {"Starting Velkor interface...", "cant create main window",
-                                                       "Init instance failed", "Launcher enabled"};
+                                                       "Init instance failed", "Launcher enabled",
+                                                       "Launcher thread starting.", "Scanning for open Battle.Net connections..."};
     std::vector<std::string> lines;
     for (const std::string& line : log_lines())
       if (thread_lines.count(line) == 0) lines.push_back(line);

@@ -55,6 +55,24 @@ TEST(Net, TcpMovesBytesAndReportsClosedPeer) {
   plat::socket_close(l.socket);
 }
 
+TEST(Net, NonBlockingReceiveSaysItWouldBlock) {
+  Listener l = listen_on_free_port();
+  plat::Socket client = plat::tcp_socket();
+  ASSERT_TRUE(plat::socket_connect(client, loopback, l.port));
+  plat::Socket server = accept_one(l);
+  ASSERT_TRUE(plat::socket_set_nonblocking(client, true));
+  char got[4];
+  EXPECT_EQ(plat::socket_recv(client, got, sizeof got), -1);
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAEWOULDBLOCK_);
+  EXPECT_EQ(plat::socket_send(server, "abc", 3), 3);
+  EXPECT_EQ(plat::socket_wait_readable(client, 1000), 1);
+  EXPECT_EQ(plat::socket_recv(client, got, sizeof got), 3);
+  ASSERT_TRUE(plat::socket_set_nonblocking(client, false));
+  EXPECT_EQ(plat::socket_send(server, "d", 1), 1);
+  EXPECT_EQ(plat::socket_recv(client, got, sizeof got), 1) << "blocking again: waits for the byte";
+  for (plat::Socket s : {client, server, l.socket}) plat::socket_close(s);
+}
+
 TEST(Net, FailuresCarryWinSockCodes) {
   Listener l = listen_on_free_port();
   u16 closed_port = l.port;

@@ -13,7 +13,14 @@ velkor-rwt with {dir} in ARGS standing for that folder; what it prints must foll
 patterns and its exit status must be 0. "#$ xmllint ARGS" and "#$ rsvg-convert ARGS" lines run
 those host programs the same way, to check a file velkor-rwt wrote: they must exit with 0.
 Lines the scenario prints that are not expected fail the test, except "launcher ..." lines and
-"load ..." lines when the scenario expects none of that kind."""
+"load ..." lines when the scenario expects none of that kind.
+
+A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
+game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
+on its first line ("ready ADDRESS"). What it prints after that line must follow the "#NAME> "
+patterns (none: it prints nothing).
+A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
+game and not to contain TEXT."""
 import functools
 import os
 import re
@@ -21,6 +28,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 
 
 def expected_lines(path, marker="#>"):
@@ -109,12 +117,61 @@ def run_tools(qemu, rwt, scenario, folder):
     return True
 
 
+class Peer:
+    """A server of tests/peers/ that runs while the game runs."""
+
+    def __init__(self, name, script, args):
+        self.name = name
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers", script)
+        self.process = subprocess.Popen([sys.executable, path] + args, stdout=subprocess.PIPE, text=True)
+        ready = self.process.stdout.readline().split()
+        if len(ready) != 2 or ready[0] != "ready":
+            self.process.kill()
+            raise RuntimeError("peer %s did not start: %r" % (name, ready))
+        self.address = ready[1]
+        self.lines = []
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.reader.join(timeout=30)
+        return self.lines
+
+
+def peer_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [shlex.split(line[len("#peer "):]) for line in f if line.startswith("#peer ")]
+
+
+def files_lacking(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.split(None, 3)[2:] for line in f if line.startswith("#! file-lacks ")]
+
+
 def main(qemu, sim, scenario, rwt=None):
-    with tempfile.TemporaryDirectory(prefix="velkor-scenario-") as folder:
-        with open(scenario, encoding="utf-8") as f:
-            actions = "dir " + folder + "\n" + f.read()
-        run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=120)
-        tools_ok = run_tools(qemu, rwt, scenario, folder)
+    peers = [Peer(words[0], words[1], words[2:]) for words in peer_lines(scenario)]
+    try:
+        with tempfile.TemporaryDirectory(prefix="velkor-scenario-") as folder:
+            with open(scenario, encoding="utf-8") as f:
+                actions = "dir " + folder + "\n" + f.read()
+            for peer in peers:
+                actions = actions.replace("{%s}" % peer.name, peer.address)
+            run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
+            tools_ok = run_tools(qemu, rwt, scenario, folder)
+            files_ok = True
+            for name, text in files_lacking(scenario):
+                file = os.path.join(folder, name)
+                if not os.path.exists(file) or text.rstrip("\n") in open(file, encoding="latin-1").read():
+                    print("%s: missing, or it holds %r" % (name, text.rstrip("\n")))
+                    files_ok = False
+    finally:
+        printed = {peer.name: peer.stop() for peer in peers}
     actual = run.stdout.splitlines()
     expected = expected_lines(scenario)
     for kind in ("launcher ", "load "):
@@ -123,7 +180,12 @@ def main(qemu, sim, scenario, rwt=None):
     ok = run.returncode == expected_status(scenario) and match_all(expected, actual)
     if not ok:
         report("exit status %d; stderr:\n%s" % (run.returncode, run.stderr), expected, actual)
-    return 0 if ok and tools_ok else 1
+    for name, lines in printed.items():
+        patterns = expected_lines(scenario, "#" + name + ">")
+        if not match_all(patterns, lines):
+            report("peer " + name, patterns, lines)
+            ok = False
+    return 0 if ok and tools_ok and files_ok else 1
 
 
 if __name__ == "__main__":

@@ -1,0 +1,224 @@
+// The game's Battle.net connection in the system's connection table, and the realm it leads to.
+#include "online/realm.h"
+
+#include <cstring>
+
+#include "commands/settings.h"
+#include "core/game_access.h"
+#include "core/print.h"
+#include "core/text.h"
+#include "online/launcher_thread.h"
+#include "online/servers.h"
+#include "online/wgt_session.h"
+#include "platform/connections.h"
+#include "platform/dynamic.h"
+#include "ui/tray_menu.h"
+
+u32 prescan_ports[prescan_max];
+u32 prescan_count = 0;
+
+namespace {
+
+constexpr u32 table_start_size = 6144;
+constexpr u32 table_size_limit = 64u << 20;
+constexpr u32 nt_family_below = 0x80000000u;
+constexpr char game_prefix[] = "starcraft";
+constexpr u32 not_enough_memory = 8;
+
+// Fields in network order to host numbers, whatever the host's byte order.
+u32 host_address(u32 field) {
+  u8 b[4];
+  std::memcpy(b, &field, sizeof b);
+  return static_cast<u32>(b[0]) << 24 | static_cast<u32>(b[1]) << 16 | static_cast<u32>(b[2]) << 8 | b[3];
+}
+
+u16 host_port(u32 field) {
+  u8 b[4];
+  std::memcpy(b, &field, sizeof b);
+  return static_cast<u16>(b[0] << 8 | b[1]);
+}
+
+bool prescanned(u32 local_port) {
+  for (u32 i = 0; i < prescan_count; ++i)
+    if (prescan_ports[i] == local_port) return true;
+  return false;
+}
+
+// A connection of some process to Battle.net that was not there before the game connected.
+bool new_bnet_connection(u32 state, u32 local_port, u32 remote_port) {
+  return host_port(remote_port) == bnet_port && state == plat::TCP_STATE_ESTABLISHED && !prescanned(local_port);
+}
+
+// One GetTcpTable (sorted) into a block of the process heap of the given size; null when the
+// call failed, with its answer in *result and the size it asked for in *size. The rows read
+// are never more than the block holds.
+plat::TcpTable* read_tcp_table(u32* size, u32* result) {
+  if (*size < sizeof(plat::TcpTable)) *size = sizeof(plat::TcpTable);
+  u32 capacity = *size;
+  auto* table = static_cast<plat::TcpTable*>(plat::heap_alloc(capacity));
+  if (table == nullptr) {
+    *result = not_enough_memory;
+    return nullptr;
+  }
+  *result = plat::tcp_table_get(table, size, true);
+  if (*result != plat::NO_ERROR_) {
+    plat::heap_free(table);
+    return nullptr;
+  }
+  u32 fits = (capacity - sizeof(u32)) / sizeof(plat::TcpRow);
+  if (table->count > fits) table->count = fits;
+  return table;
+}
+
+struct OwnerLookup {
+  plat::CreateToolhelp32SnapshotFn snapshot;
+  plat::ProcessWalkFunction first;
+  plat::ProcessWalkFunction next;
+};
+
+// The executable file name of a process, "???" when it is not found.
+void owner_name(const OwnerLookup& lookup, u32 process_id, char* out, std::size_t size) {
+  copy_text(out, size, "???");
+  void* snapshot = lookup.snapshot(plat::TH32CS_SNAPPROCESS_, 0);
+  if (snapshot == plat::invalid_handle_value() || snapshot == nullptr) return;
+  plat::ProcessEntry entry{};
+  entry.size = sizeof entry;
+  for (i32 more = lookup.first(snapshot, &entry); more != 0; more = lookup.next(snapshot, &entry)) {
+    if (entry.process_id == process_id) {
+      entry.exe_file[sizeof entry.exe_file - 1] = '\0';
+      copy_text(out, size, entry.exe_file);
+      break;
+    }
+  }
+  plat::handle_close(snapshot);
+}
+
+// The extended table tells each connection's process: the game's own connection wins. False
+// when the system lacks what it needs or the table cannot be read.
+bool detect_by_owner(u32* address) {
+  plat::LibraryHandle iphlpapi = plat::library_load("iphlpapi.dll");
+  plat::LibraryHandle kernel32 = plat::library_load("kernel32.dll");
+  if (iphlpapi == nullptr || kernel32 == nullptr) {
+    plat::library_free(kernel32);
+    plat::library_free(iphlpapi);
+    return false;
+  }
+  auto tcp_ex = reinterpret_cast<plat::TcpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetTcpExTableFromStack"));
+  auto udp_ex = reinterpret_cast<plat::UdpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetUdpExTableFromStack"));
+  OwnerLookup lookup{reinterpret_cast<plat::CreateToolhelp32SnapshotFn>(plat::library_symbol(kernel32, "CreateToolhelp32Snapshot")),
+                     reinterpret_cast<plat::ProcessWalkFunction>(plat::library_symbol(kernel32, "Process32First")),
+                     reinterpret_cast<plat::ProcessWalkFunction>(plat::library_symbol(kernel32, "Process32Next"))};
+  bool found = false;
+  plat::TcpExTable* table = nullptr;
+  if (tcp_ex != nullptr && udp_ex != nullptr && lookup.snapshot != nullptr && lookup.first != nullptr &&
+      lookup.next != nullptr && tcp_ex(&table, 1, plat::process_heap(), 0, plat::AF_INET_) == plat::NO_ERROR_ &&
+      table != nullptr) {
+    for (u32 i = 0; i < table->count && !found; ++i) {
+      const plat::TcpExRow& row = table->rows[i];
+      if (!new_bnet_connection(row.state, row.local_port, row.remote_port)) continue;
+      char name[260];
+      owner_name(lookup, row.process_id, name, sizeof name);
+      if (equal_nocase_n(name, game_prefix, sizeof game_prefix - 1)) {
+        *address = host_address(row.remote_address);
+        found = true;
+      }
+    }
+    plat::heap_free(table);
+  }
+  plat::library_free(kernel32);
+  plat::library_free(iphlpapi);
+  return found;
+}
+
+const char* realm_message(Realm realm) {
+  switch (realm) {
+    case Realm::us_east: return "You have connected to US East";
+    case Realm::us_west: return "You have connected to US West";
+    case Realm::europe: return "You have connected to Europe";
+    case Realm::asia: return "You have connected to Asia";
+    case Realm::bnetx: return "You have connected to Bnet-X";
+    case Realm::netcraft: return "You have connected to NetCraft";
+    case Realm::rusrv: return "You have connected to RusSrv";
+    case Realm::unknown: break;
+  }
+  return "You have connected to unknown host.";
+}
+
+// The 255 addresses of a block: the first three octets, and a last octet 0 to 254.
+bool in_block(u32 address, u32 block) {
+  return (address & 0xFFFFFF00u) == (block & 0xFFFFFF00u) && (address & 0xFFu) != 0xFFu;
+}
+
+}  // namespace
+
+void realm_prescan() {
+  prescan_count = 0;
+  u32 size = table_start_size;
+  u32 result = 0;
+  plat::TcpTable* table = read_tcp_table(&size, &result);
+  if (result == plat::ERROR_INSUFFICIENT_BUFFER_ && size <= table_size_limit) table = read_tcp_table(&size, &result);
+  if (table == nullptr) {
+    chat_print(PRINT_ERROR, "Prescan failed, you might have conflicts with other Battle.Net connections.");
+    return;
+  }
+  // Beyond 256 connections the rest are not remembered (and may be taken for the game's).
+  for (u32 i = 0; i < table->count && prescan_count < prescan_max; ++i) {
+    const plat::TcpRow& row = table->rows[i];
+    if (host_port(row.remote_port) == bnet_port && row.state == plat::TCP_STATE_ESTABLISHED)
+      prescan_ports[prescan_count++] = row.local_port;
+  }
+  plat::heap_free(table);
+}
+
+u32 realm_detect() {
+  if (!battle_snp_loaded()) return 0;
+  u32 address = 0;
+  if (plat::system_version() < nt_family_below && detect_by_owner(&address)) return address;
+  plat::TcpTable* table = nullptr;
+  u32 result = plat::ERROR_INSUFFICIENT_BUFFER_;
+  for (u32 capacity = table_start_size; table == nullptr && result == plat::ERROR_INSUFFICIENT_BUFFER_ &&
+                                        capacity <= table_size_limit;
+       capacity *= 2) {
+    u32 size = capacity;
+    table = read_tcp_table(&size, &result);
+  }
+  if (table == nullptr) return 0;
+  for (u32 i = 0; i < table->count; ++i) {
+    const plat::TcpRow& row = table->rows[i];
+    if (new_bnet_connection(row.state, row.local_port, row.remote_port)) {
+      address = host_address(row.remote_address);
+      break;
+    }
+  }
+  plat::heap_free(table);
+  return address;
+}
+
+Realm realm_of(u32 address) {
+  if (address == 0) return Realm::unknown;
+  if (in_block(address, servers.useast)) return Realm::us_east;
+  if (in_block(address, servers.uswest)) return Realm::us_west;
+  if (in_block(address, servers.europe)) return Realm::europe;
+  if (in_block(address, servers.asia)) return Realm::asia;
+  if (address == servers.bnetx) return Realm::bnetx;
+  if (address == servers.netcraft) return Realm::netcraft;
+  if (address == servers.rusrv) return Realm::rusrv;
+  return Realm::unknown;
+}
+
+void realm_announce(u32 address) {
+  Realm realm = realm_of(address);
+  chat_print(PRINT_ERROR, "%s", realm_message(realm));
+  switch (realm) {
+    case Realm::europe:
+      on_europe = 1;
+      if (alwayswgt != 0) {
+        wgtour_login_switch = 1;
+        wgtour_login_menu_refresh();
+      }
+      break;
+    case Realm::bnetx: wgt_session.quiet = 1; break;
+    case Realm::unknown: chat_print(PRINT_ERROR, "Host: %u", static_cast<unsigned>(address)); break;
+    default: break;
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The ladder client outside a game, on the Battle.net chat screen: battle.snp is loaded with an
+// account name, every message of the plugin reaches the screen's list, the debug log and the
+// configuration window's log pane, and the ladder session starts closed and unlocked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/stand_in.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/temp_dir.h"
+
+class OnlineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A fresh start within a test (for a table of cases).
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+
+  // The account name in battle.snp; unreadable() makes its memory unreadable.
+  void set_account(const std::string& name);
+  void account_unreadable();
+  // The lines the Battle.net chat list received, in order.
+  std::vector<std::string> bnet_lines() const;
+  // The texts of the debug log's lines.
+  std::vector<std::string> log_lines() const;
+  std::string log_text() const;
+  std::string log_pane_text() const;
+  std::vector<std::string> box_texts() const;
+  // The ladder server is the peer.
+  void use_ladder(const PeerProcess& peer);
+
+  TempDir dir;
+  plat::WindowHandle chat_list = nullptr;
+  plat::WindowHandle log_pane = nullptr;
+};
+
+// A TCP connection of this process to a free address of a loopback block (a.b.c as the
+// address of octet 0) on a port, on which it listens itself; closed with the object.
+class LoopbackConnection {
+ public:
+  // local: the connecting end's local address (0: the system's choice).
+  LoopbackConnection(u32 block, u16 port, u32 local = 0);
+  ~LoopbackConnection();
+  LoopbackConnection(const LoopbackConnection&) = delete;
+  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+  bool open() const { return server_ >= 0; }
+  u32 address() const { return address_; }
+  // The client end's local port in network order (the table's local-port field).
+  u32 local_port_field() const;
+
+ private:
+  int listener_ = -1, client_ = -1, server_ = -1;
+  u32 address_ = 0;
+};

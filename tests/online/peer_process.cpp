@@ -29,7 +29,7 @@ PeerProcess::PeerProcess(const char* script, const std::vector<std::string>& arg
     return;
   }
   std::string path = std::string(VELKOR_PEERS_DIR) + "/" + script;
-  std::vector<std::string> words{VELKOR_PYTHON, "-u", path};
+  std::vector<std::string> words{VELKOR_PYTHON, "-B", "-u", path};  // -B: no byte code in the source tree
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,6 +125,23 @@ TEST_F(Record, EmbedRefusalsAreReportedAndLeaveTheFileAlone) {
       EXPECT_EQ(read_replay(c.name), game_bytes) << c.what << ": byte for byte unchanged";
     }
   }
+}
+
+TEST_F(Record, AReplayOpenElsewhereIsNotWrittenIntoAndIsFreeOnceClosed) {
+  // A viewer or an upload still reading the file: no sharing means no section half-read.
+  const std::string game_bytes = rwt_test::replay_bytes(900, 6);
+  write_replay("held.rep", game_bytes);
+  text_store_add(1, "banner");
+  std::FILE* reader = std::fopen(replay_file("held.rep").c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  rwt_embed("held.rep");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"\x06" "Cant open replay in write mode: \"" + path_of("held.rep") + "\""}));
+  EXPECT_EQ(read_replay("held.rep"), game_bytes);
+  std::fclose(reader);
+
+  rwt_embed("held.rep");
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(read_replay("held.rep").size(), game_bytes.size() + 48 + 11);
 }
 
 TEST_F(Record, FirstPersonRecordingAloneStillEmbeds) {

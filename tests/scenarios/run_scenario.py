@@ -10,7 +10,8 @@ A line "#! exit N" expects the exit status N (default 0).
 
 The game folder is a fresh temporary folder. After the game, each "#$ velkor-rwt ARGS" line runs
 velkor-rwt with {dir} in ARGS standing for that folder; what it prints must follow the "#< "
-patterns and its exit status must be 0.
+patterns and its exit status must be 0. "#$ xmllint ARGS" and "#$ rsvg-convert ARGS" lines run
+those host programs the same way, to check a file velkor-rwt wrote: they must exit with 0.
 Lines the scenario prints that are not expected fail the test, except "launcher ..." lines and
 "load ..." lines when the scenario expects none of that kind."""
 import functools
@@ -77,6 +78,9 @@ def report(title, expected, actual):
         print("     " + line)
 
 
+CHECKERS = ("xmllint", "rsvg-convert")
+
+
 def run_tools(qemu, rwt, scenario, folder):
     """Runs the scenario's velkor-rwt lines; True when their output follows the "#< " lines."""
     commands = tool_commands(scenario)
@@ -85,11 +89,16 @@ def run_tools(qemu, rwt, scenario, folder):
     printed = []
     for command in commands:
         words = shlex.split(command.replace("{dir}", folder))
-        if words[0] != "velkor-rwt" or not rwt:
+        if words[0] == "velkor-rwt" and rwt:
+            run = subprocess.run([qemu, rwt] + words[1:], capture_output=True, text=True, timeout=120)
+            printed += run.stdout.splitlines()
+        elif words[0] in CHECKERS:
+            run = subprocess.run(words, capture_output=True, text=True, timeout=120)
+            if run.returncode != 0:
+                print(run.stdout)
+        else:
             print("cannot run: " + command)
             return False
-        run = subprocess.run([qemu, rwt] + words[1:], capture_output=True, text=True, timeout=120)
-        printed += run.stdout.splitlines()
         if run.returncode != 0:
             print("%s: exit status %d\n%s" % (command, run.returncode, run.stderr))
             return False

@@ -1,8 +1,10 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,16 +27,41 @@ std::string quoted(const std::string& arg) {
   return q + "'";
 }
 
+// The sanitizers of the native build end a run that they report on with this status, not with
+// 1, which the tool's verdicts use; the runner fails the test on it (and on a report that left
+// another status).
+constexpr int sanitizer_status = 86;
+const char* const sanitizer_settings =
+    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86\" "
+    "UBSAN_OPTIONS=\"${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86:halt_on_error=1:print_stacktrace=1\" "
+    "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}exitcode=86\" ";
+
 class Tool : public ::testing::Test {
  protected:
   Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+    return run_program(VELKOR_RWT, args, input);
+  }
+  Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input = "") {
     dir.write("stdin", input);
-    std::string command = quoted(VELKOR_RWT);
+    std::string command = sanitizer_settings + quoted(program);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " <" + quoted(dir.file("stdin")) + " >" + quoted(dir.file("stdout")) + " 2>" + quoted(dir.file("stderr"));
     int raw = std::system(command.c_str());
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return {status, dir.read("stdout"), dir.read("stderr")};
+    Outcome out{status, dir.read("stdout"), dir.read("stderr")};
+    bool reported = out.err.find("Sanitizer") != std::string::npos || out.err.find("runtime error:") != std::string::npos;
+    if (status == sanitizer_status || reported) ADD_FAILURE() << "sanitizer report from " << program << ":\n" << out.err;
+    return out;
+  }
+  // A host program that checks what the tool wrote (xmllint, rsvg-convert): its status.
+  int check(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = quoted(program);
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    command += " >" + quoted(dir.file("check.out")) + " 2>&1";
+    int raw = std::system(command.c_str());
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (status != 0) std::cerr << program << ":\n" << dir.read("check.out");
+    return status;
   }
   std::string file(const std::string& name) const { return dir.file(name); }
   void put(const std::string& name, const std::string& bytes) const { dir.write(name, bytes); }
@@ -208,6 +235,167 @@ TEST_F(Tool, RandomFilesNeverCrashIt) {
   }
 }
 
+TEST_F(Tool, ASanitizerReportFailsTheRunWhateverTheStatus) {
+  for (const char* fault : {"heap", "overflow"}) {
+    Outcome faulty;
+    EXPECT_NONFATAL_FAILURE(faulty = run_program(VELKOR_SANITIZER_FAULT, {fault}), "sanitizer report");
+    EXPECT_EQ(faulty.status, sanitizer_status) << fault << ": not the 1 of a bad verdict";
+  }
+  EXPECT_EQ(run_program(VELKOR_SANITIZER_FAULT, {"none"}).status, 1) << "a clean run keeps its own status";
+}
+
+TEST_F(Tool, StripCutsTheLeadOnlyWhenItIsZero) {
+  const std::string data = entry(1, "banner") + entry(50, "gl hf");
+  struct Case {
+    const char* what;
+    std::string replay;   // the game's bytes
+    std::string section;  // what follows them
+  };
+  const std::string game = rwt_test::replay_bytes(700, 6);  // ends in bytes that are not zero
+  const std::vector<Case> cases = {
+      {"written with its lead", game, section(data)},
+      {"written without a lead", game, data + rwt_test::footer(static_cast<u32>(data.size()))},
+      {"without a lead after zero bytes of the replay", game + std::string(8, '\0'),
+       data + rwt_test::footer(static_cast<u32>(data.size()))},
+      {"a replay of fewer than 16 bytes, no lead", "tiny", data + rwt_test::footer(static_cast<u32>(data.size()))},
+      {"nothing but the section, no lead", "", data + rwt_test::footer(static_cast<u32>(data.size()))},
+  };
+  ASSERT_NE(game.substr(game.size() - 16), std::string(16, '\0'));
+  for (const Case& c : cases) {
+    put("game.rep", c.replay + c.section);
+    Outcome stripped = run({"strip", file("game.rep")});
+    EXPECT_EQ(stripped.status, 0) << c.what << ": " << stripped.err;
+    EXPECT_EQ(get("game.rep"), c.replay) << c.what;
+    EXPECT_EQ(stripped.out, file("game.rep") + ": removed " + std::to_string(c.section.size()) + " bytes\n") << c.what;
+  }
+}
+
+TEST_F(Tool, ShowJsonStaysValidForNamesAndTextsThatAreNotUtf8) {
+  const std::string replay = rwt_test::replay_bytes(600, 7);
+  const std::string text = "caf\xE9 \x80\xFF \"q\" back\\slash \x01\x7F";
+  const std::string payload = entry(1, text) + entry(2, "^0|");
+  struct Case {
+    std::string name;
+    std::string json_name;  // how the name is written inside the quotes
+  };
+  const std::vector<Case> cases = {
+      {"plain.rep", "plain.rep"},
+      {"caf\xC3\xA9.rep", "caf\xC3\xA9.rep"},                 // UTF-8 stays
+      {"caf\xE9.rep", "caf\\u00e9.rep"},                      // code page 1252 does not
+      {"\xFF\xFE\xC3.rep", "\\u00ff\\u00fe\\u00c3.rep"},
+      {"\xED\xA0\x80 surrogate.rep", "\\u00ed\\u00a0\\u0080 surrogate.rep"},
+      {"quote\".rep", "quote\\\".rep"},
+  };
+  std::vector<std::string> outputs;
+  for (const Case& c : cases) {
+    put(c.name, replay + section(payload + rwt_test::block_for(replay, payload)));
+    Outcome json = run({"show", "--json", file(c.name)});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("{\"file\":\"" + dir.path() + "/" + c.json_name + "\""), std::string::npos) << json.out;
+    outputs.push_back("out" + std::to_string(outputs.size()) + ".json");
+    put(outputs.back(), json.out);
+  }
+  // Python's own parser, over UTF-8 as JSON text must be.
+  std::vector<std::string> args = {"-c",
+                                   "import json, sys\n"
+                                   "for name in sys.argv[2:]:\n"
+                                   "    data = json.loads(open(name, 'rb').read().decode('utf-8'))\n"
+                                   "    assert data['lines'][0]['text'] == sys.argv[1], (name, data)\n",
+                                   "caf\u00e9 \u0080\u00ff \"q\" back\\slash \u0001\u007f"};
+  for (const std::string& name : outputs) args.push_back(file(name));
+  EXPECT_EQ(check("python3", args), 0);
+}
+
+// A replay of the picture tests: the banner, a header, view positions and chat lines.
+std::string picture_lines(const std::vector<std::string>& chat) {
+  std::string lines = "1\tReplay saved by Alice with Velkor 1.0.0.0\n1\t^1|\n";
+  for (u32 f = 1; f <= 920; ++f)
+    lines += std::to_string(f) + "\t~320|240|" + std::to_string(f < 700 ? 1024 : 2048) + "|" +
+             std::to_string(f < 700 ? 768 : 96) + "|\n";
+  u32 frame = 921;
+  for (const std::string& text : chat) lines += std::to_string(frame += 23) + "\t" + text + "\n";
+  return lines;
+}
+
+TEST_F(Tool, PictureOfAnyGameTextIsValidSvg) {
+  struct Case {
+    std::string text;
+    std::string svg;  // the line's title in the picture, after its time
+  };
+  const std::vector<Case> cases = {
+      {"Alice: \"quotes\" & 'apostrophes'", "Alice: &quot;quotes&quot; &amp; &apos;apostrophes&apos;"},
+      {"Bob: <b>not markup</b> ]]> <!-- -->", "Bob: &lt;b&gt;not markup&lt;/b&gt; ]]&gt; &lt;!-- --&gt;"},
+      {"\x01\x02\x03\x04\x05\x06\x07\x08\t\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F",
+       "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0B\\x0C\\x0E\\x0F\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19"
+       "\\x1A\\x1B\\x1C\\x1D\\x1E\\x1F\\x7F"},
+      {"a\rb", "a\\x0Db"},
+      {"caf\xE9 \x80 \x81 \x9F \xA0 \xFF", "caf\xC3\xA9 \xE2\x82\xAC \\x81 \xC5\xB8 \xC2\xA0 \xC3\xBF"},
+      {"&amp; &#x1; &#0;", "&amp;amp; &amp;#x1; &amp;#0;"},
+  };
+  std::vector<std::string> chat;
+  for (const Case& c : cases) chat.push_back(c.text);
+  const std::string replay = rwt_test::replay_bytes(900, 8);
+  const std::string name = "caf\xE9 <&> game.rep";  // a name that is neither UTF-8 nor XML
+  put(name, replay);
+  put("lines.txt", picture_lines(chat));
+  ASSERT_EQ(run({"embed", file(name), "--lines", file("lines.txt")}).status, 0);
+
+  Outcome drawn = run({"picture", file(name)});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(drawn.out, "wrote the picture to " + file(name) + ".svg\n");
+  EXPECT_EQ(check(XMLLINT, {"--noout", "--nonet", file(name + ".svg")}), 0);
+  EXPECT_EQ(check(RSVG_CONVERT, {"--format=png", "-o", file("picture.png"), file(name + ".svg")}), 0);
+  EXPECT_GT(get("picture.png").size(), 1000u);
+
+  const std::string svg = get(name + ".svg");
+  EXPECT_NE(svg.find("<title>caf\xC3\xA9 &lt;&amp;&gt; game.rep: Integrity OK</title>"), std::string::npos);
+  u32 frame = 921;
+  for (const Case& c : cases) {
+    frame += 23;
+    char time[16];
+    std::snprintf(time, sizeof time, "00:00:%02u", frame / 23);
+    std::string mark = "<g class=\"mark\" data-frame=\"" + std::to_string(frame) + "\"><title>" + time + " " + c.svg + "</title>";
+    EXPECT_NE(svg.find(mark), std::string::npos) << mark;
+  }
+  EXPECT_NE(svg.find("data-map-x=\"1024\" data-map-y=\"768\""), std::string::npos) << "the view rested there longest";
+}
+
+TEST_F(Tool, PictureIsWrittenOnceBesideTheReplayLikeTheExport) {
+  const std::string replay = rwt_test::replay_bytes(800, 9);
+  const std::string payload = entry(1, "banner") + entry(2300, "gg");
+  put("game.rep", replay + section(payload + rwt_test::block_for(replay, payload)));
+
+  Outcome drawn = run({"picture", file("game.rep")});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const std::string svg = get("game.rep.svg");
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_NE(svg.find("<title>00:01:40 gg</title>"), std::string::npos);
+
+  put("game.rep.svg", "mine");
+  Outcome refused = run({"picture", file("game.rep")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "velkor-rwt: " + file("game.rep.svg") + ": already exists, not overwritten\n");
+  EXPECT_EQ(get("game.rep.svg"), "mine");
+  EXPECT_EQ(run({"picture", file("game.rep"), "-o", "-"}).out, svg);
+  EXPECT_EQ(run({"picture", "-o", file("other.svg"), file("game.rep")}).status, 0);
+  EXPECT_EQ(get("other.svg"), svg);
+  EXPECT_EQ(run({"picture", file("game.rep"), "-o", file("other.svg")}).status, 1);
+
+  put("plain.rep", replay);
+  Outcome plain = run({"picture", file("plain.rep")});
+  EXPECT_EQ(plain.status, 0) << "a replay without a section still gets its page";
+  EXPECT_NE(get("plain.rep.svg").find("No Replay With Text section"), std::string::npos);
+  EXPECT_EQ(check(XMLLINT, {"--noout", file("plain.rep.svg")}), 0);
+
+  put("damaged.rep", replay + rwt_test::footer(0x7FFFFFF0));
+  Outcome damaged = run({"picture", file("damaged.rep")});
+  EXPECT_EQ(damaged.status, 3);
+  EXPECT_EQ(damaged.err, "velkor-rwt: " + file("damaged.rep") + ": damaged section: its size is larger than the file\n");
+  EXPECT_FALSE(std::filesystem::exists(file("damaged.rep.svg")));
+  EXPECT_EQ(run({"picture", file("missing.rep")}).status, 3);
+  EXPECT_FALSE(std::filesystem::exists(file("missing.rep.svg")));
+}
+
 TEST_F(Tool, EmbedRefusesLinesItCannotStore) {
   const std::string replay = rwt_test::replay_bytes(600, 4);
   struct Case {
@@ -243,7 +431,7 @@ TEST_F(Tool, EmbedReadsStandardInputAndShortReplays) {
 }
 
 TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
-  for (const char* command : {"show", "verify", "export", "embed", "strip"}) {
+  for (const char* command : {"show", "verify", "export", "picture", "embed", "strip"}) {
     Outcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("usage: velkor-rwt ") + command, 0), 0u) << help.out;
@@ -260,6 +448,8 @@ TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
                                          {{"show", "--colour", "a"}, "unknown option --colour"},
                                          {{"verify"}, "verify takes at least one FILE"},
                                          {{"export", "a", "-o"}, "-o needs a value"},
+                                         {{"picture"}, "picture takes one FILE"},
+                                         {{"picture", "a", "-o", ""}, "-o needs a file name"},
                                          {{"embed", "a"}, "embed needs --lines LINES"}}) {
     Outcome r = run(c.args);
     EXPECT_EQ(r.status, 64) << c.message;

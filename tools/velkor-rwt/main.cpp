@@ -18,6 +18,7 @@ const char* const overview =
     "  show FILE [--all] [--json]   the verdict and the text lines with their game time\n"
     "  verify FILE...               one verdict line a file\n"
     "  export FILE [-o OUT]         the text lines as a text file (FILE.txt by default)\n"
+    "  picture FILE [-o OUT]        the chat and the recording player's view as an SVG page\n"
     "  embed FILE --lines LINES     append a section built from LINES to a replay\n"
     "  strip FILE                   remove the section at the end of a replay\n"
     "\n"
@@ -58,6 +59,21 @@ const char* const export_help =
     "\n"
     "exit status: 0 written, 1 the output exists, 2 no section, 3 unreadable, damaged or a\n"
     "write error.\n";
+
+const char* const picture_help =
+    "usage: velkor-rwt picture FILE [-o OUT]\n"
+    "\n"
+    "Draws one self-contained SVG page: the file name and the verdict of the check block; the\n"
+    "game time (hh:mm:ss, 23 frames a second, up to the last entry) with a mark for each chat\n"
+    "line (its text shows when the pointer rests on the mark, and beside it where there is\n"
+    "room); with first-person records, how far the recording player's view moved each second and\n"
+    "a heat map of the map positions the view spent its time at. What the replay does not carry\n"
+    "is said on the page. Game text is 8-bit (code page 1252); control bytes show as \\xNN.\n"
+    "The file is FILE.svg beside the replay unless -o names another; an existing file is never\n"
+    "overwritten. -o - writes to standard output.\n"
+    "\n"
+    "exit status: 0 written (also for a replay without a section), 1 the output exists,\n"
+    "3 unreadable, damaged or a write error.\n";
 
 const char* const embed_help =
     "usage: velkor-rwt embed FILE --lines LINES\n"
@@ -153,6 +169,7 @@ int main(int argc, char** argv) {
       {"show", show_help, {"--all", "--json"}, {}},
       {"verify", verify_help, {}, {}},
       {"export", export_help, {}, {"-o", "--output"}},
+      {"picture", picture_help, {}, {"-o", "--output"}},
       {"embed", embed_help, {}, {"--lines"}},
       {"strip", strip_help, {}, {}},
   };
@@ -182,6 +199,12 @@ int main(int argc, char** argv) {
     std::string out = has(args, "-o") ? value_of(args, "-o") : value_of(args, "--output");
     if ((has(args, "-o") || has(args, "--output")) && out.empty()) return usage_error("-o needs a file name", chosen->help);
     return export_command(args.files[0], out);
+  }
+  if (command == "picture") {
+    if (!one_file) return usage_error("picture takes one FILE", chosen->help);
+    std::string out = has(args, "-o") ? value_of(args, "-o") : value_of(args, "--output");
+    if ((has(args, "-o") || has(args, "--output")) && out.empty()) return usage_error("-o needs a file name", chosen->help);
+    return picture_command(args.files[0], out);
   }
   if (command == "embed") {
     if (!one_file) return usage_error("embed takes one FILE", chosen->help);

@@ -5,8 +5,7 @@
 
 #include "replay/export_format.h"
 #include "replay/text_store.h"
-
-namespace {
+#include "tools/velkor-rwt/text_bytes.h"
 
 std::string game_time(u32 frame) {
   char time[game_time_size];
@@ -14,7 +13,6 @@ std::string game_time(u32 frame) {
   return std::string(time, game_time_size - 2);  // without the trailing space
 }
 
-// The slot of the first "^" header record, or -1.
 long recording_slot() {
   for (u32 i = 0; i < text_store.count; ++i) {
     const char* text = text_entry_text(text_store.entries[i]);
@@ -26,6 +24,8 @@ long recording_slot() {
   }
   return -1;
 }
+
+namespace {
 
 u32 position_records() {
   u32 n = 0;
@@ -77,10 +77,17 @@ std::string json_string(const char* text, bool utf8) {
   std::string out = "\"";
   for (const char* p = text; *p != '\0'; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
+    u32 code_point = 0;
+    u32 sequence = utf8 && c > 0x7F ? utf8_sequence(p, &code_point) : 0;
+    if (sequence > 0) {
+      out.append(p, sequence);
+      p += sequence - 1;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F || (c > 0x7F && !utf8)) {
+    } else if (c < 0x20 || c >= 0x7F) {
+      // JSON text is Unicode: a byte that is not part of well-formed UTF-8 becomes the code
+      // point of its value, as the game's text does.
       char escaped[7];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;

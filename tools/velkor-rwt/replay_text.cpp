@@ -13,6 +13,7 @@
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
 #include "tools/velkor-rwt/output.h"
+#include "tools/velkor-rwt/picture.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ void complain(const std::string& file, const std::string& message) {
   std::cerr << "velkor-rwt: " << file << ": " << message << "\n";
 }
 
+// A new output file, or standard output for "-". An existing file is never overwritten: null
+// with status exit_refused (or exit_damaged when it cannot be created), after saying why.
+std::FILE* create_output(const std::string& target, int* status) {
+  if (target == "-") return stdout;
+  std::FILE* out = std::fopen(target.c_str(), "wbx");  // "x": only a file that does not exist
+  if (out == nullptr) {
+    bool exists = errno == EEXIST;
+    complain(target, exists ? "already exists, not overwritten" : std::string("cannot create: ") + std::strerror(errno));
+    *status = exists ? exit_refused : exit_damaged;
+  }
+  return out;
+}
+
 }  // namespace
 
 int show_command(const std::string& file, bool all, bool json) {
@@ -109,13 +123,9 @@ int export_command(const std::string& file, const std::string& out) {
 
   std::string target = out.empty() ? file + ".txt" : out;
   bool to_stdout = target == "-";
-  // "x": create a new file only; an existing export is never overwritten.
-  std::FILE* text = to_stdout ? stdout : std::fopen(target.c_str(), "wbx");
-  if (text == nullptr) {
-    bool exists = errno == EEXIST;
-    complain(target, exists ? "already exists, not overwritten" : std::string("cannot create: ") + std::strerror(errno));
-    return exists ? exit_refused : exit_damaged;
-  }
+  int status = exit_ok;
+  std::FILE* text = create_output(target, &status);
+  if (text == nullptr) return status;
   u32 written = 0;
   bool ok = true;
   for (u32 i = 0; i < text_store.count && ok; ++i) {
@@ -132,6 +142,31 @@ int export_command(const std::string& file, const std::string& out) {
     return exit_damaged;
   }
   if (!to_stdout) std::cout << "wrote " << written << " lines to " << target << "\n";
+  return exit_ok;
+}
+
+int picture_command(const std::string& file, const std::string& out) {
+  ReadOutcome read = read_replay_text(file);
+  if (read.status == exit_damaged) {
+    complain(file, read.error);
+    return read.status;
+  }
+  std::string name = std::filesystem::path(file).filename().string();
+  PictureData data = read.status == exit_ok ? picture_data(name, read.report.verdict) : picture_data_without_section(name);
+  std::string svg = picture_svg(data);
+
+  std::string target = out.empty() ? file + ".svg" : out;
+  bool to_stdout = target == "-";
+  int status = exit_ok;
+  std::FILE* picture = create_output(target, &status);
+  if (picture == nullptr) return status;
+  bool ok = std::fwrite(svg.data(), 1, svg.size(), picture) == svg.size();
+  ok = (to_stdout ? std::fflush(picture) : std::fclose(picture)) == 0 && ok;
+  if (!ok) {
+    complain(target, "write error");
+    return exit_damaged;
+  }
+  if (!to_stdout) std::cout << "wrote the picture to " << target << "\n";
   return exit_ok;
 }
 
@@ -223,6 +258,23 @@ int embed_command(const std::string& file, const std::string& lines) {
   return exit_ok;
 }
 
+namespace {
+
+// How many bytes before the payload are the section's lead: 16 when they are all zero, 0 when
+// they belong to the replay (a section written without its lead); -1 on a read error.
+int lead_length(std::FILE* file, u64 data_offset) {
+  if (data_offset < rwt_lead_size) return 0;
+  if (data_offset - rwt_lead_size > 0x7FFFFFFF) return -1;  // long is 32 bits on some hosts
+  u8 lead[rwt_lead_size];
+  if (std::fseek(file, static_cast<long>(data_offset - rwt_lead_size), SEEK_SET) != 0) return -1;
+  if (std::fread(lead, 1, sizeof lead, file) != sizeof lead) return -1;
+  for (u8 byte : lead)
+    if (byte != 0) return 0;
+  return static_cast<int>(rwt_lead_size);
+}
+
+}  // namespace
+
 int strip_command(const std::string& file) {
   std::FILE* replay = std::fopen(file.c_str(), "rb");
   if (replay == nullptr) {
@@ -231,20 +283,21 @@ int strip_command(const std::string& file) {
   }
   RwtSectionPlace place;
   RwtFind find = rwt_section_locate(replay, &place);
+  int lead = find == RwtFind::found ? lead_length(replay, place.data_offset) : 0;
   std::fclose(replay);
   if (find != RwtFind::found) {
     complain(file, find_error(find));
     return find == RwtFind::none ? exit_no_data : exit_damaged;
   }
+  if (lead < 0) {
+    complain(file, find_error(RwtFind::read_error));
+    return exit_damaged;
+  }
   if (place.footer_end != place.file_size) {
     complain(file, "a foreign section follows the Replay With Text section; not stripped");
     return exit_refused;
   }
-  if (place.data_offset < rwt_lead_size) {
-    complain(file, "damaged section: it starts before the file does");
-    return exit_damaged;
-  }
-  u64 keep = place.data_offset - rwt_lead_size;
+  u64 keep = place.data_offset - static_cast<u64>(lead);
   std::error_code failed;
   std::filesystem::resize_file(file, keep, failed);
   if (failed) {

@@ -16,6 +16,9 @@ int show_command(const std::string& file, bool all, bool json);
 int verify_command(const std::vector<std::string>& files);
 // out: "" for FILE.txt beside the replay, "-" for standard output.
 int export_command(const std::string& file, const std::string& out);
+// One SVG page of the replay's text section; out: "" for FILE.svg beside the replay, "-" for
+// standard output.
+int picture_command(const std::string& file, const std::string& out);
 // lines: "-" for standard input.
 int embed_command(const std::string& file, const std::string& lines);
 int strip_command(const std::string& file);

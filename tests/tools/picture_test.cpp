@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay/text_store.h"
+#include "tools/velkor-rwt/picture.h"
+#include "tools/velkor-rwt/svg_text.h"
+#include "tools/velkor-rwt/text_bytes.h"
+
+namespace {
+
+TEST(TextBytes, WellFormedUtf8IsTakenAndEverythingElseRefused) {
+  struct Case {
+    std::string bytes;
+    u32 length, code_point;
+  };
+  const std::vector<Case> cases = {
+      {"A", 1, 0x41},
+      {"\xC3\xA9", 2, 0xE9},
+      {"\xE2\x82\xAC", 3, 0x20AC},
+      {"\xF0\x9F\x8E\xAE", 4, 0x1F3AE},
+      {"\xEF\xBF\xBF", 3, 0xFFFF},  // well-formed; whether XML takes it is the SVG writer's matter
+      {"\xE9", 0, 0},               // code page 1252 e acute alone
+      {"\xC3", 0, 0},               // cut by the end of the text
+      {"\xE2\x82", 0, 0},
+      {"\xC0\xAF", 0, 0},  // overlong
+      {"\xE0\x80\xAF", 0, 0},
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
+      {"\x80", 0, 0},
+      {"\xFF", 0, 0},
+  };
+  for (const Case& c : cases) {
+    u32 code_point = 0;
+    EXPECT_EQ(utf8_sequence(c.bytes.c_str(), &code_point), c.length) << testing::PrintToString(c.bytes);
+    if (c.length > 0) {
+      EXPECT_EQ(code_point, c.code_point);
+      std::string back;
+      append_utf8(back, code_point);
+      EXPECT_EQ(back, c.bytes);
+    }
+  }
+  EXPECT_EQ(cp1252_code_point(0x80), 0x20ACu);
+  EXPECT_EQ(cp1252_code_point(0x9F), 0x178u);
+  EXPECT_EQ(cp1252_code_point(0xE9), 0xE9u);
+  for (u8 undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(cp1252_code_point(undefined), 0u);
+}
+
+TEST(SvgText, GameTextBecomesCharacterDataXmlAccepts) {
+  struct Case {
+    std::string text;
+    std::string svg;
+  };
+  const std::vector<Case> cases = {
+      {"gl hf", "gl hf"},
+      {"a&b <c> \"d\" 'e'", "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;"},
+      {"]]>", "]]&gt;"},
+      {"\x01red\x1F\x7F\t\r\n", "\\x01red\\x1F\\x7F\\x09\\x0D\\x0A"},
+      {"caf\xE9 \x80 \x85 \x9F \xA0\xFF", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6 \xC5\xB8 \xC2\xA0\xC3\xBF"},
+      {"\x81\x8D\x8F\x90\x9D", "\\x81\\x8D\\x8F\\x90\\x9D"},
+      {"\xC3\xA9", "\xC3\x83\xC2\xA9"},  // game text is 8-bit, even when it looks like UTF-8
+      {"&#0;", "&amp;#0;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(svg_text(c.text.c_str()), c.svg) << testing::PrintToString(c.text);
+}
+
+TEST(SvgText, LongTextIsCutWithAnEllipsisAndCounted) {
+  u32 glyphs = 0;
+  EXPECT_EQ(svg_text("abcdef", 4, &glyphs), "abcd\xE2\x80\xA6");
+  EXPECT_EQ(glyphs, 5u);
+  EXPECT_EQ(svg_text("abcd", 4, &glyphs), "abcd");
+  EXPECT_EQ(glyphs, 4u);
+  EXPECT_EQ(svg_text("<\x01", 4, &glyphs), "&lt;\\x01");
+  EXPECT_EQ(glyphs, 5u) << "an entity is one character, an escaped byte four";
+}
+
+TEST(SvgText, FileNamesKeepTheirUtf8AndEscapeTheRest) {
+  struct Case {
+    std::string name;
+    std::string svg;
+  };
+  const std::vector<Case> cases = {
+      {"Alice vs Bob.rep", "Alice vs Bob.rep"},
+      {"caf\xC3\xA9 & co.rep", "caf\xC3\xA9 &amp; co.rep"},
+      {"caf\xE9.rep", "caf\xC3\xA9.rep"},  // not UTF-8: the byte as code page 1252
+      {"\xFF\xFE.rep", "\xC3\xBF\xC3\xBE.rep"},
+      {"\xC2\x85.rep", "\xC3\x82\xE2\x80\xA6.rep"},  // U+0085 is a C1 control: its bytes one by one
+      {"\xEF\xBF\xBE.rep", "\xC3\xAF\xC2\xBF\xC2\xBE.rep"},
+      {"tab\t.rep", "tab\\x09.rep"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(svg_file_name(c.name.c_str()), c.svg) << testing::PrintToString(c.name);
+}
+
+TEST(Picture, PositionRecordsNeedFourNumbersEachEndedByABar) {
+  struct Case {
+    const char* record;
+    bool ok;
+    i32 numbers[4];
+  };
+  const std::vector<Case> cases = {
+      {"~320|240|1024|768|", true, {320, 240, 1024, 768}},
+      {"~-5|0|0|-32|", true, {-5, 0, 0, -32}},
+      {"~2147483647|0|0|0|", true, {2147483647, 0, 0, 0}},
+      {"~2147483648|0|0|0|", false, {}},
+      {"~1|2|3|", false, {}},
+      {"~1|2|3|4", false, {}},
+      {"~1|2|x|4|", false, {}},
+      {"~1|2||4|", false, {}},
+      {"~ 1|2|3|4|", false, {}},
+      {"~-|2|3|4|", false, {}},
+      {"^1|", false, {}},
+  };
+  for (const Case& c : cases) {
+    i32 numbers[4] = {};
+    EXPECT_EQ(read_position_record(c.record, numbers), c.ok) << c.record;
+    if (c.ok) {
+      EXPECT_EQ(std::vector<i32>(numbers, numbers + 4), std::vector<i32>(c.numbers, c.numbers + 4)) << c.record;
+    }
+  }
+}
+
+TEST(Picture, HeatMapCountsFramesPerTileAlignedCell) {
+  std::vector<ViewPoint> views;
+  for (u32 f = 1; f <= 50; ++f) views.push_back({f, 1030, 770});   // tile 32, 24
+  for (u32 f = 51; f <= 60; ++f) views.push_back({f, 1090, 800});  // tile 34, 25
+  views.push_back({61, 1100, 831});                                // tile 34, 25 too
+  HeatMap heat = view_heat_map(views);
+  EXPECT_EQ(heat.cell, 32);
+  EXPECT_EQ(heat.left, 1024);
+  EXPECT_EQ(heat.top, 768);
+  EXPECT_EQ(heat.columns, 3u);
+  EXPECT_EQ(heat.rows, 2u);
+  EXPECT_EQ(heat.frames, (std::vector<u32>{50, 0, 0, 0, 0, 11}));
+  EXPECT_EQ(heat.hottest, 0u);
+
+  EXPECT_EQ(view_heat_map({}).frames.size(), 0u);
+}
+
+TEST(Picture, AWideViewGetsLargerCellsNeverMoreThanFortyASide) {
+  struct Case {
+    i32 far_x, far_y;
+    i32 cell;
+    u32 columns, rows;
+  };
+  const std::vector<Case> cases = {
+      {32 * 39 + 31, 0, 32, 40, 1},
+      {32 * 40, 0, 64, 21, 1},
+      {0, 8191, 256, 1, 32},
+      {8191, 8191, 256, 32, 32},
+  };
+  for (const Case& c : cases) {
+    HeatMap heat = view_heat_map({{1, 0, 0}, {2, c.far_x, c.far_y}, {3, c.far_x, c.far_y}});
+    EXPECT_EQ(heat.cell, c.cell) << c.far_x << "," << c.far_y;
+    EXPECT_EQ(heat.columns, c.columns);
+    EXPECT_EQ(heat.rows, c.rows);
+    EXPECT_LE(heat.columns, heat_map_max_cells);
+    EXPECT_EQ(heat.frames.back(), 2u);
+    EXPECT_EQ(heat.hottest, heat.frames.size() - 1) << "the far corner holds two frames";
+  }
+}
+
+TEST(Picture, MovementIsSummedPerSecondAndTheLargestSecondOfAColumnKept) {
+  // Second 0: 3-4-5 twice (10 px); second 1: still; second 2: one jump of 100; second 3: 30.
+  const std::vector<ViewPoint> views = {{1, 0, 0},    {2, 3, 4},    {3, 0, 0},   {23, 0, 0},
+                                        {46, 100, 0}, {69, 130, 0}, {91, 130, 0}};
+  EXPECT_EQ(view_movement(views, 91, 4), (std::vector<double>{10, 0, 100, 30}));
+  EXPECT_EQ(view_movement(views, 91, 2), (std::vector<double>{10, 100}));
+  EXPECT_EQ(view_movement(views, 91, 1), (std::vector<double>{100}));
+  EXPECT_EQ(view_movement({{5, 7, 7}}, 91, 4), (std::vector<double>{0, 0, 0, 0}));
+  // A frame near the end of time does not make the strip as long as the seconds.
+  EXPECT_EQ(view_movement({{1, 0, 0}, {0xFFFFFFFE, 0, 10}}, 0xFFFFFFFE, 3), (std::vector<double>{0, 0, 10}));
+}
+
+class PictureOfStore : public ::testing::Test {
+ protected:
+  void SetUp() override { text_store_reset(); }
+  void TearDown() override { text_store_reset(); }
+};
+
+TEST_F(PictureOfStore, ReadsChatRecordsAndTheSlotFromTheStore) {
+  text_store_add(1, "Replay saved by Alice with Velkor 1.0.0.0");
+  text_store_add(1, "^3|");
+  text_store_add(2, "~1|2|64|96|");
+  text_store_add(3, "~1|2|9000|96|");  // beyond any map
+  text_store_add(4, "~1|2|");
+  text_store_add(5, "~1|2|64|-1|");
+  text_store_add(460, "Alice: gl hf");
+  text_store_add(900, "~1|2|65|97|");
+  PictureData data = picture_data("game.rep", RwtVerdict::good);
+  EXPECT_EQ(data.verdict, PictureVerdict::good);
+  ASSERT_EQ(data.chat.size(), 2u);
+  EXPECT_EQ(data.chat[1].frame, 460u);
+  EXPECT_STREQ(data.chat[1].text, "Alice: gl hf");
+  EXPECT_EQ(data.position_records, 5u);
+  EXPECT_EQ(data.unreadable_records, 3u);
+  ASSERT_EQ(data.views.size(), 2u);
+  EXPECT_EQ(data.views[1].frame, 900u);
+  EXPECT_EQ(data.views[1].x, 65);
+  EXPECT_EQ(data.slot, 3);
+  EXPECT_EQ(data.last_frame, 900u);
+
+  std::string svg = picture_svg(data);
+  EXPECT_NE(svg.find("<title>00:00:20 Alice: gl hf</title>"), std::string::npos);
+  EXPECT_NE(svg.find("data-map-x=\"64\" data-map-y=\"96\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("3 position records without four numbers or with a view outside any map are left out."),
+            std::string::npos);
+}
+
+TEST_F(PictureOfStore, EachPartSaysWhatIsMissing) {
+  struct Case {
+    const char* what;
+    PictureData data;
+    std::vector<std::string> present, absent;
+  };
+  text_store_add(1, "banner");
+  PictureData chat_only = picture_data("chat.rep", RwtVerdict::absent);
+  text_store_add(2, "~1|2|3|");
+  text_store_add(3, "~1|2|-3|4|");
+  PictureData unreadable = picture_data("unreadable.rep", RwtVerdict::bad);
+  const std::vector<Case> cases = {
+      {"no section",
+       picture_data_without_section("plain.rep"),
+       {"No Replay With Text section", "no recorded chat and no first-person records"},
+       {"class=\"mark\"", "id=\"hottest\"", "class=\"strip\""}},
+      {"chat only",
+       chat_only,
+       {"(No integrity data)", "class=\"mark\"", "No first-person position records: the view's movement is not known.",
+        "recorded without them (fprecord off)"},
+       {"id=\"hottest\"", "class=\"strip\""}},
+      {"unreadable records",
+       unreadable,
+       {"INTEGRITY ERROR ! dont trust this replay", "class=\"verdict bad\"",
+        "None of the 2 first-person position records holds four numbers and a view on a map: the view's movement is "
+        "not known.",
+        "None of the 2 first-person position records holds four numbers and a view on a map.</text>"},
+       {"id=\"hottest\"", "class=\"strip\"", "fprecord off"}},
+  };
+  for (const Case& c : cases) {
+    std::string svg = picture_svg(c.data);
+    for (const std::string& part : c.present) EXPECT_NE(svg.find(part), std::string::npos) << c.what << ": " << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(svg.find(part), std::string::npos) << c.what << ": " << part;
+  }
+}
+
+}  // namespace

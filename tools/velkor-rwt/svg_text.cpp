@@ -1,0 +1,69 @@
+#include "tools/velkor-rwt/svg_text.h"
+
+#include <cstdio>
+
+#include "tools/velkor-rwt/text_bytes.h"
+
+namespace {
+
+// One byte of game text; returns the characters written.
+u32 append_game_byte(std::string& out, u8 byte) {
+  switch (byte) {
+    case '&':
+      out += "&amp;";
+      return 1;
+    case '<':
+      out += "&lt;";
+      return 1;
+    case '>':
+      out += "&gt;";
+      return 1;
+    case '"':
+      out += "&quot;";
+      return 1;
+    case '\'':
+      out += "&apos;";
+      return 1;
+    default:
+      break;
+  }
+  u32 code_point = cp1252_code_point(byte);
+  if (byte < 0x20 || byte == 0x7F || code_point == 0) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+    return 4;
+  }
+  append_utf8(out, code_point);
+  return 1;
+}
+
+}  // namespace
+
+std::string svg_text(const char* text, u32 max_bytes, u32* glyphs) {
+  std::string out;
+  u32 count = 0, i = 0;
+  for (; text[i] != '\0' && i < max_bytes; ++i) count += append_game_byte(out, static_cast<u8>(text[i]));
+  if (text[i] != '\0') {
+    append_utf8(out, 0x2026);  // the ellipsis
+    ++count;
+  }
+  if (glyphs != nullptr) *glyphs = count;
+  return out;
+}
+
+std::string svg_file_name(const char* name) {
+  std::string out;
+  for (const char* p = name; *p != '\0'; ++p) {
+    u32 code_point = 0;
+    u32 length = static_cast<u8>(*p) > 0x7F ? utf8_sequence(p, &code_point) : 0;
+    bool allowed = code_point > 0x9F && code_point != 0xFFFE && code_point != 0xFFFF;
+    if (length > 0 && allowed) {
+      out.append(p, length);
+      p += length - 1;
+    } else {
+      append_game_byte(out, static_cast<u8>(*p));
+    }
+  }
+  return out;
+}

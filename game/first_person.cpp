@@ -1,6 +1,7 @@
 #include "game/first_person.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,12 @@ constexpr u32 key_f12 = 0x7B;
 constexpr u32 emulation_warning_frame = 46;
 constexpr i32 pointer_min = 3, pointer_max_x = 637, pointer_max_y = 477;
 
-// Decimal numbers separated by '|'; text that is no number reads as 0.
+// Decimal numbers separated by '|'; text that is no number reads as 0, a number beyond 32 bits
+// as the nearest 32-bit one.
 void read_numbers(const char* text, i32* numbers, u32 count) {
   for (u32 i = 0; i < count; ++i) {
-    numbers[i] = static_cast<i32>(std::strtol(text, nullptr, 10));
+    long long number = std::strtoll(text, nullptr, 10);
+    numbers[i] = static_cast<i32>(number < INT32_MIN ? INT32_MIN : number > INT32_MAX ? INT32_MAX : number);
     const char* bar = std::strchr(text, '|');
     if (bar == nullptr) {
       for (++i; i < count; ++i) numbers[i] = 0;
@@ -107,7 +110,7 @@ void fp_position_play(const char* record) {
   i32 numbers[4];
   read_numbers(record + 1, numbers, 4);
   plat::cursor_set(clamp(numbers[0], pointer_min, pointer_max_x), clamp(numbers[1], pointer_min, pointer_max_y));
-  game_move_screen(static_cast<u32>(numbers[2]), static_cast<u32>(numbers[3]));
+  move_view_to(numbers[2], numbers[3]);
 }
 
 void fp_header_read(const char* record) {

@@ -29,6 +29,7 @@ constexpr u32 hack_scan_mask = 0xAC8;    // frames with all these bits set
 constexpr u32 text_display_ms = 10000;
 constexpr u32 chat_line_kind = 4;
 constexpr char hidden_marker = 0x07;     // a line ending in two of these is not shown in replays
+constexpr std::size_t shown_line_max = 255;  // the longest line the plugin hands the game to show
 
 void reset_match_state() {
   std::memset(match.fp_selection, 0, sizeof match.fp_selection);
@@ -67,18 +68,28 @@ void start_live_game() {
   match.replay_control_ptr = game::replay_control.get();
 }
 
-// A replay's next due entry: first-person records go to the first-person view, text lines to
-// the game's chat area for 10 seconds.
-void play_due_entry() {
-  const char* entry = text_store_next_due(match.current_frame);
-  if (entry == nullptr || entry[0] == '\0') return;
-  if (entry[0] == '~') {
-    fp_position_play(entry);
-  } else if (entry[0] == '^') {
-    fp_header_read(entry);
-  } else if (rwtplay != 0) {
-    game_chat_line(entry, plat::tick_count() + text_display_ms, chat_line_kind, 0);
+// A replay's entries due at this frame tick: every first-person record due goes to the first-
+// person view (each header as it comes, the newest position only), and at most one text line to
+// the game's chat area for 10 seconds, so that lines of one frame show on consecutive ticks.
+void play_due_entries() {
+  const char* position = nullptr;
+  auto take_records = [&position] {
+    while (const char* record = text_store_next_due_record(match.current_frame)) {
+      if (record[0] == '~')
+        position = record;
+      else
+        fp_header_read(record);
+    }
+  };
+  take_records();
+  const char* line = text_store_next_due(match.current_frame);  // a text line: records were taken
+  if (line != nullptr && line[0] != '\0' && rwtplay != 0) {
+    char shown[shown_line_max + 1];
+    copy_text(shown, sizeof shown, line);  // a replay file's line may be longer than the game shows
+    game_chat_line(shown, plat::tick_count() + text_display_ms, chat_line_kind, 0);
   }
+  take_records();  // those of this frame behind the line
+  if (position != nullptr) fp_position_play(position);
 }
 
 }  // namespace
@@ -108,7 +119,7 @@ void on_frame() {
   match.current_frame = game::game_frame_count.get();
   if (match.is_replay != 0) {
     if (fpemul != 0) fp_emulation_tick();
-    play_due_entry();
+    play_due_entries();
   }
   if (match.is_live_game != 0) {
     if ((match.current_frame & memory_check_mask) == memory_check_mask) memory_integrity_check();

@@ -1,9 +1,80 @@
 #include "online/im_bridge.h"
 
-// The listener's socket comes with the IM bridge; until then the thread ends at once, as it
-// does when its socket fails.
-unsigned PLAT_CALLBACK im_listener_thread(void*) { return 0; }
+#include <cstring>
 
-void whisper_capture(const char*) {}
-void whisper_reply_latch() {}
-void whisper_reply_hint() {}
+#include "core/print.h"
+#include "game/match_state.h"
+#include "platform/net.h"
+
+namespace {
+
+constexpr u32 loopback = 0x7F000001;  // 127.0.0.1
+constexpr int datagram_max = 32768;
+constexpr std::size_t shown_max = 80;  // during a game, then ".."
+constexpr char miranda_window_class[] = "IM2VK";
+
+// The game's thread writes the flags; they are aligned words, read here as they stand.
+bool game_flag(const u32& flag) { return *static_cast<const volatile u32*>(&flag) != 0; }
+
+void show_datagram(char* text) {
+  if ((game_flag(match.is_live_game) || game_flag(match.is_replay)) && std::strlen(text) > shown_max)
+    std::memcpy(text + shown_max, "..", 3);
+  chat_print(PRINT_INFO, "%s", text);  // the text is never a format
+}
+
+// Receives and shows datagrams until a receive fails.
+void listen_on(plat::Socket socket) {
+  char* datagram = static_cast<char*>(plat::heap_alloc(datagram_max + 1));
+  if (datagram == nullptr) return;
+  for (;;) {
+    int received = plat::socket_recv_from(socket, datagram, datagram_max);
+    // A longer datagram fills the buffer (and WinSock says so): its first part is shown, and
+    // the bridge stays up.
+    if (received < 0 && plat::socket_last_error() == plat::WSAEMSGSIZE_) received = datagram_max;
+    if (received < 0) break;
+    datagram[received] = '\0';  // the sender's terminator is not relied on
+    show_datagram(datagram);
+  }
+  plat::heap_free(datagram);
+}
+
+void failure_box(const char* text) { plat::message_box(nullptr, text, "Error", plat::BOX_OK | plat::BOX_ICONERROR); }
+
+}  // namespace
+
+unsigned PLAT_CALLBACK im_listener_thread(void*) {
+  if (!plat::winsock_start_version(1, 1)) return 0;
+  plat::Socket socket = plat::udp_socket();
+  // Another listener (another game on this machine) may hold the port: this one then ends.
+  if (socket != plat::invalid_socket && plat::socket_bind(socket, loopback, im_listen_port)) listen_on(socket);
+  if (socket != plat::invalid_socket) plat::socket_close(socket);
+  plat::winsock_cleanup();
+  return 0;
+}
+
+void im_send(const char* text) {
+  if (plat::window_find(miranda_window_class, nullptr) == nullptr) {
+    chat_print(PRINT_INFO, "Miranda plugin was not found.");
+    return;
+  }
+  if (!plat::winsock_start_version(1, 1)) {
+    failure_box("Could not open Windows connection.");
+    return;
+  }
+  plat::Socket socket = plat::udp_socket();
+  u32 own_address = 0;
+  const char* problem = nullptr;
+  if (socket == plat::invalid_socket) {
+    problem = "Could not create socket.";
+  } else if (!plat::local_host_address(&own_address)) {
+    problem = "Could not get host name.";
+  } else if (!plat::socket_bind(socket, own_address, 0)) {
+    problem = "Cannot bind address to socket.";
+  } else {
+    int length = static_cast<int>(std::strlen(text) + 1);  // the terminator goes too
+    if (plat::socket_send_to(socket, text, length, loopback, im_send_port) != length) problem = "Error transmitting data.";
+  }
+  if (problem != nullptr) failure_box(problem);
+  if (socket != plat::invalid_socket) plat::socket_close(socket);
+  plat::winsock_cleanup();
+}

@@ -4,13 +4,33 @@
 #include "game/match_state.h"
 #include "replay/text_store.h"
 
-const char* text_store_next_due(u32 frame) {
+namespace {
+
+// The entry at the play position once frame has reached it, or null.
+const TextEntry* due_entry(u32 frame) {
   TextStore& s = text_store;
   if (frame == 0 || !in_game() || s.entries == nullptr || s.play_cursor >= s.count) return nullptr;
   const TextEntry* entry = s.entries[s.play_cursor];
-  if (frame < text_entry_frame(entry)) return nullptr;
-  ++s.play_cursor;
+  return frame < text_entry_frame(entry) ? nullptr : entry;
+}
+
+}  // namespace
+
+const char* text_store_next_due(u32 frame) {
+  const TextEntry* entry = due_entry(frame);
+  if (entry == nullptr) return nullptr;
+  ++text_store.play_cursor;
   return text_entry_text(entry);
+}
+
+const char* text_store_next_due_record(u32 frame) {
+  while (const TextEntry* entry = due_entry(frame)) {
+    const char* text = text_entry_text(entry);
+    if (text[0] != '\0' && !text_entry_is_first_person(entry)) return nullptr;
+    ++text_store.play_cursor;
+    if (text[0] != '\0') return text;
+  }
+  return nullptr;
 }
 
 const char* text_store_browse(u32 forward, u32 first) {

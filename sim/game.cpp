@@ -11,6 +11,7 @@
 #include "core/game_map.h"
 #include "core/lifecycle.h"
 #include "platform/posix/stand_in.h"
+#include "sim/desktop.h"
 #include "sim/image.h"
 #include "sim/routines.h"
 #include "sim/world.h"
@@ -256,6 +257,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   stand_in::reset();
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
+  desktop_reset();
   use_executable();
   image_reset();
   routine_calls_clear();

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "sim/desktop.h"
 #include "sim/game.h"
 
 namespace sim {
@@ -239,6 +240,11 @@ std::string run_line(const Line& line) {
     set_counters(value[0], value[1], value[2], value[3]);
   } else if (line.action == "show-overlay") {
     show_overlay();
+  } else if (line.action == "shell-answer") {
+    if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
+  } else if (line.action == "window-create") {
+    if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
+    create_program_window(text);
   } else {
     return "unknown action \"" + line.action + "\"";
   }

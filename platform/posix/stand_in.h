@@ -77,6 +77,13 @@ void set_cursor_observer(CursorObserver observer);
 std::vector<plat::TrayIcon> tray_icons();
 // Files for icon_extract are looked up relative to this folder (the process's current folder).
 void set_current_folder(const char* folder);
+// How the next shell open (platform/shell.h) is answered; without an answer it succeeds. A
+// file that does not exist is never opened. Every request is noted and told to the observer.
+enum class ShellAnswer { ok, unassociated, fail };
+void set_shell_answer(ShellAnswer answer);
+std::vector<std::string> shell_opens();
+using ShellObserver = void (*)(const char* target);
+void set_shell_observer(ShellObserver observer);
 
 // ---- system libraries (platform/dynamic.h) ----------------------------------------------------
 // A library that library_load finds by name (case-insensitive), with functions; adding to a

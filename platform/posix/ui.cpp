@@ -145,11 +145,13 @@ void reset_system();
 void reset_input();
 void reset_shell();
 void reset_libraries();
+void reset_shell_open();
 
 void reset() {
   reset_input();
   reset_shell();
   reset_libraries();
+  reset_shell_open();
   {
     std::lock_guard lock(ui_mutex);
     box_handler = nullptr;

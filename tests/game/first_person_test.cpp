@@ -88,6 +88,10 @@ TEST_F(FirstPerson, PlaysPositionsBackClampedWhileTheGameWindowIsInFront) {
       {"~700|-5|64|32|", {637, 3}, {64, 32}},
       {"~0|900|0|0|", {3, 477}, {0, 0}},
       {"~x|y|z|", {3, 3}, {0, 0}},  // what is no number reads as 0
+      // Views stay where centring on a map point can put them: 0 to 65535 less half the view.
+      {"~1|1|-64|-1|", {3, 3}, {0, 0}},
+      {"~1|1|65535|70000|", {3, 3}, {65215, 65311}},
+      {"~99999999999|1|99999999999|-99999999999|", {637, 3}, {65215, 0}},  // beyond 32 bits
   };
   for (const Case& c : cases) {
     fake_game().calls.clear();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/settings.h"
 #include "core/game_map.h"
+#include "core/game_window.h"
 #include "core/patch_engine.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
@@ -38,7 +40,10 @@ class GameEvents : public ::testing::Test {
     std::strcpy(game::local_player_name.chars(), "Alice");
     for (u32 slot = 0; slot < 8; ++slot) game::player_record::id.set(game::replay_player_table.entry(slot), 0xFFFFFFFF);
   }
-  void TearDown() override { patches_installed = 0; }
+  void TearDown() override {
+    patches_installed = 0;
+    game_window = nullptr;
+  }
 
   void start_live_game(u32 slot) {
     game::game_state.set(3);
@@ -147,12 +152,83 @@ TEST_F(GameEvents, ReplayEntriesAreShownAtTheirFramesOneATick) {
   EXPECT_EQ(shown_at[1], std::vector<std::string>{"first"});
   EXPECT_EQ(shown_at[5], std::vector<std::string>{"second"});
   EXPECT_EQ(shown_at[6], std::vector<std::string>{"same frame"});
-  EXPECT_TRUE(shown_at[7].empty()) << "the position record is not text";
-  EXPECT_EQ(shown_at[8], std::vector<std::string>{"last"});
+  EXPECT_EQ(shown_at[7], std::vector<std::string>{"last"}) << "the position record took no tick of its own";
+  EXPECT_TRUE(shown_at[8].empty());
   auto call = fake_game().calls_to("chat_line").front();
   EXPECT_EQ(call.values[1], 4u);
   EXPECT_EQ(call.values[2], 0u);
   EXPECT_GT(call.values[0] - plat::tick_count() + 1000, 9000u) << "a display deadline about 10 s ahead";
+}
+
+// Four minutes of a game recorded with fprecord: a position record every frame, 130 chat lines
+// (some two to a frame). Watching it, every line shows at its frame, one tick later for each
+// earlier line of the same frame, and the view follows the record of each tick. (With one entry
+// handed out a tick, each line pushed every later one a tick back: over an hour with 500 lines
+// the last ones came 502 ticks, 22 seconds, late.)
+TEST_F(GameEvents, FirstPersonRecordsNeverHoldBackTheChat) {
+  constexpr u32 game_frames = 6000;
+  game::game_state.set(3);
+  match.is_replay = 1;
+  match.fp_player = -1;
+  fpplay = 1;
+  game_window = stand_in::create_window("SWarClass", nullptr);
+  stand_in::set_foreground(game_window);
+
+  struct Line {
+    u32 frame;
+    u32 same_frame_before;  // earlier lines of its frame
+    u32 shown_at;
+  };
+  std::vector<Line> lines;
+  text_store_add(1, "Replay saved by Alice with Velkor 1.0.0.0");
+  text_store_add(1, "^0|");
+  lines.push_back({1, 0, 0});
+  for (u32 frame = 1; frame <= game_frames; ++frame) {
+    text_store_add(frame, ("~1|1|" + std::to_string(frame % 4000) + "|" + std::to_string(frame / 4000) + "|").c_str());
+    if (frame % 45 != 0 || frame / 45 > 120) continue;
+    u32 count = frame % (45 * 12) == 0 ? 2 : 1;  // every twelfth time two lines in the frame
+    for (u32 i = 0; i < count; ++i) {
+      text_store_add(frame, ("line " + std::to_string(lines.size())).c_str());
+      lines.push_back({frame, i, 0});
+    }
+  }
+  text_store.play_cursor = 0;
+
+  u32 view_misses = 0;
+  for (u32 frame = 1; frame <= game_frames + 5; ++frame) {
+    fake_game().calls.clear();
+    run_frame(frame);
+    for (const GameCall& call : fake_game().calls) {
+      if (call.routine == "chat_line") {
+        std::size_t index = call.text.rfind("line ", 0) == 0 ? std::stoul(call.text.substr(5)) : 0;
+        ASSERT_LT(index, lines.size());
+        lines[index].shown_at = frame;
+      }
+    }
+    auto moves = fake_game().calls_to("move_screen");
+    std::vector<u32> expected_view{frame % 4000, frame / 4000};
+    if (frame <= game_frames && (moves.size() != 1 || moves[0].values != expected_view)) ++view_misses;
+  }
+  u32 worst_late = 0;
+  for (const Line& line : lines) {
+    ASSERT_GE(line.shown_at, line.frame);
+    EXPECT_LE(line.shown_at, line.frame + line.same_frame_before + 1) << "recorded at frame " << line.frame;
+    worst_late = std::max(worst_late, line.shown_at - line.frame);
+  }
+  EXPECT_EQ(lines.size(), 131u) << "the banner and 130 chat lines";
+  EXPECT_EQ(worst_late, 1u) << "only the second line of a frame waits a tick";
+  EXPECT_EQ(view_misses, 0u) << "one view move a tick, to the record of that tick";
+  EXPECT_EQ(match.fp_player, 0);
+}
+
+TEST_F(GameEvents, ReplayLinesReachTheGameCutToWhatItShows) {
+  game::game_state.set(3);
+  match.is_replay = 1;
+  text_store_add(1, std::string(300, 'x').c_str());
+  text_store.play_cursor = 0;
+  run_frame(1);
+  ASSERT_EQ(chat_lines().size(), 1u);
+  EXPECT_EQ(chat_lines()[0], std::string(255, 'x'));
 }
 
 TEST_F(GameEvents, WithRwtplayOffReplayTextIsNotShown) {

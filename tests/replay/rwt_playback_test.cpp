@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,41 @@ TEST_F(Playback, EntriesComeOutOnePerTickOnceTheirFrameIsReached) {
                                            "c", "(none)", "(none)"}));
 }
 
+TEST_F(Playback, RecordsComeOutAsTheyFallDueUpToTheNextTextLine) {
+  replay_of({{1, "banner"}, {1, "^0|"}, {1, "~1|1|1|1|"}, {2, "~2|2|2|2|"}, {2, "hi"}, {3, "~3|3|3|3|"}});
+  auto records = [](u32 frame) {
+    std::vector<std::string> out;
+    while (const char* record = text_store_next_due_record(frame)) out.emplace_back(record);
+    return out;
+  };
+  EXPECT_TRUE(records(1).empty()) << "a text line is next";
+  EXPECT_STREQ(text_store_next_due(1), "banner");
+  EXPECT_EQ(records(1), (std::vector<std::string>{"^0|", "~1|1|1|1|"})) << "not those of frame 2 yet";
+  EXPECT_EQ(records(2), std::vector<std::string>{"~2|2|2|2|"});
+  EXPECT_STREQ(text_store_next_due(2), "hi");
+  EXPECT_TRUE(records(2).empty());
+  EXPECT_EQ(records(3), std::vector<std::string>{"~3|3|3|3|"});
+  EXPECT_EQ(text_store.play_cursor, text_store.count);
+  EXPECT_EQ(text_store_next_due_record(4), nullptr);
+
+  text_store_reset();
+  replay_of({{1, "~1|1|1|1|"}});
+  game::game_state.set(0);
+  EXPECT_EQ(text_store_next_due_record(1), nullptr) << "outside a game";
+}
+
+TEST_F(Playback, EntriesWithoutTextArePassedOverOnTheWayToARecord) {
+  std::string data = rwt_test::entry(1, "") + rwt_test::entry(1, "~1|") + rwt_test::entry(1, "") + rwt_test::entry(2, "x");
+  auto* block = static_cast<u8*>(std::malloc(data.size()));
+  std::memcpy(block, data.data(), data.size());
+  text_store_load(block, static_cast<u32>(data.size()));
+  match.is_replay = 1;
+  EXPECT_STREQ(text_store_next_due_record(1), "~1|");
+  EXPECT_EQ(text_store_next_due_record(1), nullptr);
+  EXPECT_EQ(text_store.play_cursor, 3u) << "the second empty entry went too";
+  EXPECT_EQ(text_store_next_due(1), nullptr) << "x is due at frame 2";
+}
+
 TEST_F(Playback, NothingComesOutOutsideAGameOrWithoutAStore) {
   replay_of({{1, "banner"}});
   game::game_state.set(0);
@@ -48,6 +84,7 @@ TEST_F(Playback, NothingComesOutOutsideAGameOrWithoutAStore) {
   std::free(text_store.entries);
   text_store = TextStore{};  // as before the first game of the process
   EXPECT_EQ(text_store_next_due(50), nullptr);
+  EXPECT_EQ(text_store_next_due_record(50), nullptr);
   EXPECT_EQ(text_store_browse(1, 1), nullptr);
   EXPECT_EQ(text_store_browse(0, 1), nullptr);
 }

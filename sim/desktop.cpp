@@ -1,0 +1,26 @@
+#include "sim/desktop.h"
+
+#include "platform/posix/stand_in.h"
+#include "sim/world.h"
+
+namespace sim {
+
+void desktop_reset() {
+  stand_in::set_shell_observer([](const char* target) { say("shell-open " + visible(target)); });
+}
+
+bool answer_next_shell_open(const std::string& answer) {
+  if (answer == "ok")
+    stand_in::set_shell_answer(stand_in::ShellAnswer::ok);
+  else if (answer == "unassociated")
+    stand_in::set_shell_answer(stand_in::ShellAnswer::unassociated);
+  else if (answer == "fail")
+    stand_in::set_shell_answer(stand_in::ShellAnswer::fail);
+  else
+    return false;
+  return true;
+}
+
+void create_program_window(const std::string& class_name) { stand_in::create_window(class_name.c_str(), nullptr); }
+
+}  // namespace sim

@@ -1,0 +1,16 @@
+#pragma once
+// The desktop around the game: programs the shell opens files and addresses with, and windows
+// of other programs.
+#include <string>
+
+namespace sim {
+
+// Prints "shell-open <target>" for every shell open from now on (after each reset of the
+// stand-in's platform).
+void desktop_reset();
+// How the next shell open is answered: "ok", "unassociated" or "fail"; false for another word.
+bool answer_next_shell_open(const std::string& answer);
+// A top-level window of another program, of the class given (the Miranda plugin's "IM2VK").
+void create_program_window(const std::string& class_name);
+
+}  // namespace sim

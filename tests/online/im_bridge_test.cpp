@@ -1,0 +1,238 @@
+// The IM bridge over real UDP sockets on 127.0.0.1: datagrams the Miranda side sends to port 2078
+// show in the game, and the i command sends to port 2077. The test's own sockets are plain BSD
+// sockets, independent of the plugin's platform layer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/command_parse.h"
+#include "core/game_map.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
+#include "game/match_state.h"
+#include "online/im_bridge.h"
+#include "platform/posix/stand_in.h"
+#include "tests/support/fake_game.h"
+
+namespace {
+
+sockaddr_in loopback(u16 port) {
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return at;
+}
+
+void send_datagram(const std::string& bytes) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to = loopback(im_listen_port);
+  EXPECT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// What the Miranda side receives on 127.0.0.1:2077.
+class MirandaSide {
+ public:
+  MirandaSide() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at = loopback(im_send_port);
+    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~MirandaSide() { ::close(fd_); }
+  bool bound() const { return bound_; }
+  // The next datagram within timeout_ms, or false.
+  bool receive(std::string* bytes, u32* source, int timeout_ms) {
+    pollfd one{fd_, POLLIN, 0};
+    if (::poll(&one, 1, timeout_ms) != 1) return false;
+    char buffer[70000];
+    sockaddr_in from{};
+    socklen_t from_size = sizeof from;
+    ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+    if (n < 0) return false;
+    bytes->assign(buffer, static_cast<std::size_t>(n));
+    *source = ntohl(from.sin_addr.s_addr);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+class ImBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_space_reset();
+    stand_in::reset();
+    static bool queue_ready = [] {
+      chat_queue_init();
+      return true;
+    }();
+    (void)queue_ready;
+    patches_installed = 1;
+    match = MatchState{};
+    in_game(true, true);
+    // The Battle.net chat screen, where lines printed outside a game go (its tenth child).
+    plat::WindowHandle dialog = stand_in::create_window("SDlgDialog", nullptr);
+    for (int i = 0; i < 17; ++i) {
+      plat::WindowHandle child = stand_in::create_window("Static", dialog);
+      if (i == 9) chat_list = child;
+    }
+    ASSERT_TRUE(listener_started()) << "port " << im_listen_port << " is held by another process";
+    shown();
+  }
+  void TearDown() override {
+    patches_installed = 0;
+    match = MatchState{};
+  }
+
+  void in_game(bool on_screen, bool live) {
+    game::game_state.set(on_screen ? 3 : 0);
+    match.is_live_game = live ? 1 : 0;
+    match.is_replay = 0;
+  }
+
+  // Lines shown since the last call: in a game through the frame's queue, outside one in the
+  // Battle.net chat list.
+  std::vector<std::string> shown() {
+    chat_queue_drain();
+    std::vector<std::string> lines = fake_game().printed();
+    fake_game().calls.clear();
+    std::vector<std::string> listed = stand_in::listbox_strings(chat_list);
+    for (std::size_t i = listed_seen; i < listed.size(); ++i) lines.push_back(listed[i]);
+    listed_seen = listed.size();
+    return lines;
+  }
+  // Waits until count lines were shown (or 10 seconds passed).
+  std::vector<std::string> wait_for(std::size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000 && lines.size() < count; ++i) {
+      for (std::string& line : shown()) lines.push_back(line);
+      if (lines.size() < count) ::usleep(10000);
+    }
+    return lines;
+  }
+
+  // The plugin's listener runs for the life of the process, as in the game: it starts with the
+  // first test, which sends numbered pings until one shows and then waits for the last one.
+  bool listener_started() {
+    static bool started = [this] {
+      plat::thread_close(plat::thread_start(im_listener_thread, nullptr));
+      std::string last;
+      bool seen_any = false;
+      for (int ping = 0; ping < 500 && !seen_any; ++ping) {
+        last = "ping " + std::to_string(ping);
+        send_datagram(last);
+        ::usleep(10000);
+        for (const std::string& line : shown()) {
+          if (line == last) return true;
+          seen_any = seen_any || line.rfind("ping ", 0) == 0;
+        }
+      }
+      // Pings sent before the first one arrived may still be on their way: the last one ends them.
+      for (int i = 0; seen_any && i < 1000; ++i) {
+        for (const std::string& line : shown())
+          if (line == last) return true;
+        ::usleep(10000);
+      }
+      return false;
+    }();
+    return started;
+  }
+
+  plat::WindowHandle chat_list = nullptr;
+  std::size_t listed_seen = 0;
+};
+
+TEST_F(ImBridge, DatagramsShowInTheGameCutTo80CharactersAndTwoDots) {
+  struct Case {
+    std::string sent;
+    std::string shown;
+  } cases[] = {
+      {"Bob: hello" + std::string(1, '\0'), "Bob: hello"},
+      {std::string(80, 'a'), std::string(80, 'a')},
+      {std::string(81, 'b'), std::string(80, 'b') + ".."},
+      {std::string(100, 'c') + std::string(1, '\0'), std::string(80, 'c') + ".."},
+      {"no terminator", "no terminator"},
+      {"up to the first" + std::string(1, '\0') + "terminator", "up to the first"},
+      {"%s %n %x %%", "%s %n %x %%"},  // text, never a format
+  };
+  for (const Case& c : cases) send_datagram(c.sent);
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.shown);
+  EXPECT_EQ(wait_for(expected.size()), expected);
+}
+
+TEST_F(ImBridge, ReplaysCutTooAndTheFlagsOutliveTheGame) {
+  in_game(true, false);
+  match.is_replay = 1;
+  send_datagram(std::string(90, 'r'));
+  EXPECT_EQ(wait_for(1), std::vector<std::string>{std::string(80, 'r') + ".."});
+
+  game::game_state.set(0);  // back in the menus: the flags keep their values until the next game
+  send_datagram(std::string(90, 'm'));
+  EXPECT_EQ(wait_for(1), std::vector<std::string>{std::string(80, 'm') + ".."});
+}
+
+TEST_F(ImBridge, BeforeAnyGameTheWholeTextShows) {
+  in_game(false, false);
+  send_datagram(std::string(300, 'w'));
+  EXPECT_EQ(wait_for(1), std::vector<std::string>{std::string(300, 'w')});
+}
+
+TEST_F(ImBridge, AnOversizedDatagramShowsItsBeginningAndTheBridgeStaysUp) {
+  send_datagram(std::string(40000, 'o'));
+  send_datagram("still here");
+  EXPECT_EQ(wait_for(2), (std::vector<std::string>{std::string(80, 'o') + "..", "still here"}));
+}
+
+TEST_F(ImBridge, TheICommandSendsTheTextAndItsTerminatorToTheMirandaSide) {
+  MirandaSide miranda;
+  ASSERT_TRUE(miranda.bound()) << "port " << im_send_port << " is held by another process";
+  stand_in::create_window("IM2VK", nullptr);
+  ASSERT_EQ(command_parse("/i Bob hello"), 1u);
+  std::string received;
+  u32 source = 0;
+  ASSERT_TRUE(miranda.receive(&received, &source, 5000));
+  EXPECT_EQ(received, std::string("Bob hello") + '\0');
+  // The socket is bound to the first address of this machine's own host name.
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  ASSERT_EQ(::getaddrinfo(host, nullptr, &hints, &found), 0);
+  EXPECT_EQ(source, ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr));
+  ::freeaddrinfo(found);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(stand_in::boxes().empty());
+}
+
+TEST_F(ImBridge, WithoutTheMirandaWindowNothingIsSent) {
+  MirandaSide miranda;
+  ASSERT_TRUE(miranda.bound());
+  ASSERT_EQ(command_parse("/i Bob hello"), 1u);
+  EXPECT_EQ(shown(), std::vector<std::string>{"Miranda plugin was not found."});
+  std::string received;
+  u32 source = 0;
+  EXPECT_FALSE(miranda.receive(&received, &source, 300));
+}
+
+TEST_F(ImBridge, TheIAndRCommandsNeedAMessage) {
+  stand_in::create_window("IM2VK", nullptr);
+  for (const char* command : {"/i", "/r", "/I", "/R"}) ASSERT_EQ(command_parse(command), 1u) << command;
+  EXPECT_EQ(shown(), std::vector<std::string>(4, "You must type the message to be sent"));
+  EXPECT_TRUE(fake_game().calls_to("send_chat").empty());
+}
+
+}  // namespace

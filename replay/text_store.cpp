@@ -1,5 +1,7 @@
 #include "replay/text_store.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,7 +9,6 @@ TextStore text_store{};
 
 namespace {
 
-constexpr u32 first_capacity = 8;
 constexpr u32 end_marker = 0xFFFFFFFF;  // word 0 of the check block that follows the entries
 
 u32 load_frame(const u8* b) {
@@ -15,17 +16,22 @@ u32 load_frame(const u8* b) {
          static_cast<u32>(b[3]) << 24;
 }
 
-// Makes room for one more slot. The array doubles (in multiples of 8 slots) so that an hour
-// of one record per frame costs a logarithmic number of copies, not a quadratic amount.
+// The number of segments that hold capacity slots (8 * (2^m - 1)).
+u32 segments_of(u32 capacity) { return static_cast<u32>(std::bit_width(capacity / text_slot_first_segment)); }
+
+// Makes room for one more slot: a new segment as large as all before it together plus 8, so
+// that the slots filled so far stay where they are.
 bool grow_for_one() {
   TextStore& s = text_store;
-  if (s.entries != nullptr && s.capacity > s.count) return true;
-  u32 wanted = s.capacity < first_capacity ? first_capacity : s.capacity * 2;
-  if (wanted <= s.capacity) return false;  // the count no longer fits 32 bits
-  void* grown = std::realloc(s.entries, sizeof(TextEntry*) * static_cast<std::size_t>(wanted));
-  if (grown == nullptr) return false;
-  s.entries = static_cast<TextEntry**>(grown);
-  s.capacity = wanted;
+  if (s.capacity > s.count) return true;
+  u32 k = segments_of(s.capacity);
+  if (k >= text_slot_segments) return false;  // the count no longer fits 32 bits
+  std::size_t slots = std::size_t{text_slot_first_segment} << k;
+  if (slots > SIZE_MAX / sizeof(TextEntry*)) return false;
+  auto* segment = static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * slots));
+  if (segment == nullptr) return false;
+  s.entries.segment[k] = segment;
+  s.capacity += static_cast<u32>(slots);
   return true;
 }
 
@@ -70,11 +76,10 @@ void text_store_reset() {
   TextStore& s = text_store;
   for (u32 i = 0; i < s.count; ++i)
     if (!owned_by_block(s.entries[i])) std::free(s.entries[i]);
-  std::free(s.entries);
+  for (TextEntry** segment : s.entries.segment) std::free(segment);
   std::free(s.loaded_block);
   s = TextStore{};
-  s.entries = static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * first_capacity));
-  s.capacity = s.entries != nullptr ? first_capacity : 0;
+  grow_for_one();  // the first 8 slots
 }
 
 void text_store_add(u32 frame, const char* text) {
@@ -89,11 +94,10 @@ void text_store_add(u32 frame, const char* text) {
 
   TextStore& s = text_store;
   if (s.play_cursor > s.count) s.play_cursor = s.count;
-  // The entry goes in at the play position. In a live game that is the end of the list; should
-  // a line arrive while a replay is read, the later entries move up instead of being lost.
-  if (s.play_cursor < s.count)
-    std::memmove(s.entries + s.play_cursor + 1, s.entries + s.play_cursor,
-                 sizeof(TextEntry*) * (s.count - s.play_cursor));
+  // The entry goes in at the play position. In a live game, the only time the plugin adds, that
+  // is the end of the list; should a line arrive while a replay is read, the later entries move
+  // up instead of being lost.
+  for (u32 i = s.count; i > s.play_cursor; --i) s.entries[i] = s.entries[i - 1];
   s.entries[s.play_cursor] = entry;
   ++s.count;
   ++s.play_cursor;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "replay/export_format.h"
+#include "replay/rwt_playback.h"
 #include "replay/text_store.h"
 #include "tests/replay/replay_support.h"
 
@@ -95,6 +98,103 @@ TEST_F(Store, FirstPersonRecordsAreTellTaleByTheirFirstCharacter) {
   std::vector<bool> kinds;
   for (u32 i = 0; i < text_store.count; ++i) kinds.push_back(text_entry_is_first_person(text_store.entries[i]));
   EXPECT_EQ(kinds, (std::vector<bool>{true, true, false, false}));
+}
+
+// The slots live in segments of 8, 16, 32, ... that never move: the counts below sit on either
+// side of each boundary (8, 24, 56, 120).
+TEST_F(Store, SegmentsGrowAtTheirBoundariesAndKeepFilledSlotsInPlace) {
+  struct Case {
+    u32 count;
+    u32 capacity;
+  };
+  std::vector<TextEntry* const*> slots;
+  u32 added = 0;
+  for (const Case& c : {Case{1, 8}, Case{8, 8}, Case{9, 24}, Case{24, 24}, Case{25, 56}, Case{56, 56}, Case{57, 120},
+                        Case{120, 120}, Case{121, 248}}) {
+    for (; added < c.count; ++added) {
+      text_store_add(added + 1, ("line " + std::to_string(added)).c_str());
+      slots.push_back(&text_store.entries[added]);
+    }
+    EXPECT_EQ(text_store.capacity, c.capacity) << c.count << " entries";
+    for (u32 i = 0; i < added; ++i) {
+      ASSERT_EQ(&text_store.entries[i], slots[i]) << "slot " << i << " moved at " << c.count << " entries";
+      ASSERT_EQ(text_entry_frame(text_store.entries[i]), i + 1);
+      ASSERT_EQ(std::string(text_entry_text(text_store.entries[i])), "line " + std::to_string(i));
+    }
+  }
+  std::string expected;
+  for (u32 i = 0; i < added; ++i) expected += entry(i + 1, "line " + std::to_string(i));
+  EXPECT_EQ(serialized(), expected);
+  EXPECT_EQ(text_store_payload_size(), expected.size());
+}
+
+TEST_F(Store, ResetAfterManySegmentsStartsAgainWithEightSlots) {
+  for (u32 f = 1; f <= 1000; ++f) text_store_add(f, "~1|2|3|4|");
+  text_store_reset();
+  EXPECT_EQ(text_store.count, 0u);
+  EXPECT_EQ(text_store.capacity, 8u);
+  EXPECT_EQ(text_store.entries.segment[1], nullptr) << "the larger segments went with the entries";
+  for (u32 f = 1; f <= 30; ++f) text_store_add(f, ("again " + std::to_string(f)).c_str());
+  EXPECT_EQ(text_store.capacity, 56u);
+  EXPECT_EQ(texts().front(), "again 1");
+  EXPECT_EQ(texts().back(), "again 30");
+}
+
+// An add while a replay is read moves every later entry up, across segment boundaries.
+TEST_F(Store, AnAddBehindThePlayPositionMovesEntriesAcrossSegments) {
+  for (u32 f = 1; f <= 24; ++f) text_store_add(f, std::to_string(f).c_str());  // both first segments full
+  text_store.play_cursor = 3;
+  text_store_add(3, "new");
+  EXPECT_EQ(text_store.count, 25u);
+  EXPECT_EQ(text_store.capacity, 56u);
+  EXPECT_EQ(text_store.play_cursor, 4u);
+  std::vector<std::string> expected{"1", "2", "3", "new"};
+  for (u32 f = 4; f <= 24; ++f) expected.push_back(std::to_string(f));
+  EXPECT_EQ(texts(), expected);
+}
+
+// The chat box's Up and Down keys skip first-person records over segment boundaries.
+TEST_F(Store, BrowsingSkipsRecordsAcrossSegments) {
+  text_store_add(1, "banner");                                       // index 0
+  for (u32 f = 2; f <= 7; ++f) text_store_add(f, "~1|1|1|1|");       // 1..6
+  text_store_add(8, "before the boundary");                          // 7, the last of segment 0
+  for (u32 f = 9; f <= 60; ++f) text_store_add(f, "~2|2|2|2|");      // 8..59: over segments 1 and 2
+  text_store_add(61, "gg");                                          // 60, in segment 3
+  for (u32 f = 62; f <= 130; ++f) text_store_add(f, "~3|3|3|3|");    // 61..129, into segment 4
+  text_store_sync_browse();
+  std::vector<std::string> shown;
+  for (u32 forward : {0u, 0u, 0u, 0u, 1u, 1u, 1u}) {
+    const char* text = text_store_browse(forward, shown.empty() ? 1 : 0);
+    shown.emplace_back(text != nullptr ? text : "(none)");
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"gg", "before the boundary", "banner", "banner", "before the boundary",
+                                             "gg", "(none)"}));
+  EXPECT_EQ(text_store.browse_cursor, 130u);
+}
+
+// Entries read from a file point into the file's block, whichever segment holds their slot.
+TEST_F(Store, LoadingManyEntriesFillsSegmentsFromTheBlock) {
+  std::string data;
+  for (u32 f = 1; f <= 200; ++f) data += entry(f, f % 50 == 0 ? "chat " + std::to_string(f) : "~" + std::to_string(f) + "|");
+  data += std::string(4, '\xFF') + std::string(12, '\0');  // a check block: its marker word first
+  auto* block = static_cast<u8*>(std::malloc(data.size()));
+  std::memcpy(block, data.data(), data.size());
+  u32 stop = text_store_load(block, static_cast<u32>(data.size()));
+  EXPECT_EQ(stop, data.size() - 16);
+  ASSERT_EQ(text_store.count, 200u);
+  EXPECT_EQ(text_store.capacity, 248u);
+  for (u32 i : {0u, 7u, 8u, 23u, 24u, 55u, 56u, 119u, 120u, 199u}) {
+    const u8* p = text_store.entries[i]->frame_le;
+    EXPECT_TRUE(p >= block && p < block + data.size()) << i;
+    EXPECT_EQ(text_entry_frame(text_store.entries[i]), i + 1);
+  }
+  EXPECT_EQ(serialized(), data.substr(0, data.size() - 16));
+
+  text_store_add(150, "added while the replay is read");  // the play position is 0
+  EXPECT_EQ(texts().front(), "added while the replay is read");
+  EXPECT_EQ(text_store.count, 201u);
+  text_store_reset();  // frees the added entry and the block, not the entries inside the block
+  EXPECT_EQ(text_store.loaded_block, nullptr);
 }
 
 TEST(ExportFormat, ClockTimeAtTwentyThreeFramesASecond) {

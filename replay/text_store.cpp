@@ -1,7 +1,5 @@
 #include "replay/text_store.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,29 +14,92 @@ u32 load_frame(const u8* b) {
          static_cast<u32>(b[3]) << 24;
 }
 
-// The number of segments that hold capacity slots (8 * (2^m - 1)).
-u32 segments_of(u32 capacity) { return static_cast<u32>(std::bit_width(capacity / text_slot_first_segment)); }
+TextEntry** new_slots(u32 count) {
+  return static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * static_cast<std::size_t>(count)));
+}
 
-// Makes room for one more slot: a new segment as large as all before it together plus 8, so
-// that the slots filled so far stay where they are.
+// Makes room for one more slot: the first block, or one more chunk (and, every 1024 chunks, the
+// table that lists it), so that the slots filled so far stay where they are.
 bool grow_for_one() {
   TextStore& s = text_store;
   if (s.capacity > s.count) return true;
-  u32 k = segments_of(s.capacity);
-  if (k >= text_slot_segments) return false;  // the count no longer fits 32 bits
-  std::size_t slots = std::size_t{text_slot_first_segment} << k;
-  if (slots > SIZE_MAX / sizeof(TextEntry*)) return false;
-  auto* segment = static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * slots));
-  if (segment == nullptr) return false;
-  s.entries.segment[k] = segment;
-  s.capacity += static_cast<u32>(slots);
+  if (s.entries.first == nullptr) {
+    s.entries.first = new_slots(text_slot_first);
+    if (s.entries.first == nullptr) return false;
+    s.capacity = text_slot_first;
+    return true;
+  }
+  if (s.capacity > 0xFFFFFFFFu - text_slot_chunk) return false;  // the count no longer fits 32 bits
+  u32 chunk = (s.capacity - text_slot_first) / text_slot_chunk;
+  TextEntry***& table = s.entries.tables[chunk / text_slot_table];
+  if (table == nullptr) {
+    table = static_cast<TextEntry***>(std::calloc(text_slot_table, sizeof(TextEntry**)));
+    if (table == nullptr) return false;
+  }
+  table[chunk % text_slot_table] = new_slots(text_slot_chunk);
+  if (table[chunk % text_slot_table] == nullptr) return false;
+  s.capacity += text_slot_chunk;
   return true;
 }
 
-bool owned_by_block(const TextEntry* entry) {
-  const u8* p = entry->frame_le;
-  const u8* block = text_store.loaded_block;
-  return block != nullptr && p >= block && p < block + text_store.loaded_size;
+void free_slots(TextEntrySlots& slots) {
+  std::free(slots.first);
+  for (TextEntry*** table : slots.tables) {
+    if (table == nullptr) continue;
+    for (u32 i = 0; i < text_slot_table; ++i) std::free(table[i]);
+    std::free(table);
+  }
+}
+
+}  // namespace
+
+// A block of entries: this header, then the entries back to back.
+struct TextBlock {
+  TextBlock* older;
+  u32 used;  // bytes of entries behind the header
+  u32 size;
+};
+
+namespace {
+
+constexpr u32 text_block_bytes = 16 * 1024;
+constexpr u32 own_block_above = text_block_bytes / 4;  // a larger entry gets a block of its own
+
+TextBlock* new_block(u32 size) {
+  auto* block = static_cast<TextBlock*>(std::malloc(sizeof(TextBlock) + static_cast<std::size_t>(size)));
+  if (block != nullptr) *block = TextBlock{nullptr, 0, size};
+  return block;
+}
+
+u8* block_bytes(TextBlock* block) { return reinterpret_cast<u8*>(block + 1); }
+
+// Room for size bytes of a new entry, or null. A large entry's own block goes behind the newest
+// one, which stays the one to fill.
+u8* place_entry(u32 size) {
+  TextBlock*& newest = text_store.blocks;
+  if (newest != nullptr && newest->size - newest->used >= size) {
+    u8* at = block_bytes(newest) + newest->used;
+    newest->used += size;
+    return at;
+  }
+  if (size > own_block_above) {
+    TextBlock* own = new_block(size);
+    if (own == nullptr) return nullptr;
+    own->used = size;
+    if (newest != nullptr) {
+      own->older = newest->older;
+      newest->older = own;
+    } else {
+      newest = own;
+    }
+    return block_bytes(own);
+  }
+  TextBlock* block = new_block(text_block_bytes);
+  if (block == nullptr) return nullptr;
+  block->older = newest;
+  newest = block;
+  block->used = size;
+  return block_bytes(block);
 }
 
 // The first NUL at or after text; the data ends in one, so it is found before end. Eight bytes
@@ -74,9 +135,11 @@ bool text_entry_is_first_person(const TextEntry* entry) {
 
 void text_store_reset() {
   TextStore& s = text_store;
-  for (u32 i = 0; i < s.count; ++i)
-    if (!owned_by_block(s.entries[i])) std::free(s.entries[i]);
-  for (TextEntry** segment : s.entries.segment) std::free(segment);
+  while (TextBlock* block = s.blocks) {
+    s.blocks = block->older;
+    std::free(block);
+  }
+  free_slots(s.entries);
   std::free(s.loaded_block);
   s = TextStore{};
   grow_for_one();  // the first 8 slots
@@ -86,8 +149,8 @@ void text_store_add(u32 frame, const char* text) {
   if (text == nullptr || text[0] == '\0' || frame == 0) return;
   if (!grow_for_one()) return;
   std::size_t length = std::strlen(text);
-  if (length > 0xFFFFFFFFu - 5) return;
-  auto* entry = static_cast<TextEntry*>(std::malloc(5 + length));
+  if (length > 0xFFFFFFFFu - 5 - sizeof(TextBlock)) return;
+  auto* entry = reinterpret_cast<TextEntry*>(place_entry(static_cast<u32>(5 + length)));
   if (entry == nullptr) return;
   for (int i = 0; i < 4; ++i) entry->frame_le[i] = static_cast<u8>(frame >> (8 * i));
   std::memcpy(entry->frame_le + 4, text, length + 1);

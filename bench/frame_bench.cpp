@@ -29,9 +29,6 @@
 //
 // Usage: velkor_frame_bench [--runs=N] [--slowest=N] [Google Benchmark flags for the scans]
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -43,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
@@ -385,12 +383,6 @@ struct Hour {
   u64 all_faults = 0;       // page faults of the game's thread during the hour's frames
 };
 
-long thread_faults() {
-  struct rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_minflt;
-}
-
 // Plays an hour of the setting, each frame timed; with count_faults, each frame's page faults
 // are read too (outside the timing: the count costs a system call).
 void play_hour(Setting setting, bool count_faults, Hour* hour) {
@@ -400,17 +392,17 @@ void play_hour(Setting setting, bool count_faults, Hour* hour) {
   void (*frame_fn)(u32) = setting == Setting::empty  ? bench_frame_empty
                           : setting == Setting::live ? bench_frame_live
                                                      : bench_frame_replay;
-  long faults_before = thread_faults(), frame_faults = 0;
+  u64 faults_before = thread_page_faults(), frame_faults = 0;
   for (u32 f = 1; f <= hour_frames; ++f) {
     prepare(f);
-    if (count_faults) frame_faults = thread_faults();
+    if (count_faults) frame_faults = thread_page_faults();
     Clock::time_point begin = Clock::now();
     frame_fn(f);
     Clock::time_point end = Clock::now();
     hour->ns[f - 1] = static_cast<u32>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count());
-    if (count_faults) hour->faults[f - 1] = static_cast<u8>(std::min(255L, thread_faults() - frame_faults));
+    if (count_faults) hour->faults[f - 1] = static_cast<u8>(std::min<u64>(255, thread_page_faults() - frame_faults));
   }
-  hour->all_faults = static_cast<u64>(thread_faults() - faults_before);
+  hour->all_faults = thread_page_faults() - faults_before;
   game::game_state.set(0);
   text_store_reset();
 }
@@ -430,22 +422,6 @@ void save_replay_of_live_hour() {
   rwt_embed("hour.rep");
   game::game_state.set(0);
   text_store_reset();
-}
-
-// What one page fault costs on this machine: the first write into each of 1000 fresh pages.
-u32 page_fault_ns() {
-  constexpr std::size_t pages = 1000, page = 4096;
-  auto* memory = static_cast<char*>(::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (memory == MAP_FAILED) return 0;
-  std::vector<u32> ns;
-  for (std::size_t i = 0; i < pages; ++i) {
-    Clock::time_point begin = Clock::now();
-    *static_cast<volatile char*>(memory + i * page) = 1;
-    ns.push_back(static_cast<u32>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count()));
-  }
-  ::munmap(memory, pages * page);
-  std::sort(ns.begin(), ns.end());
-  return ns[pages / 2];
 }
 
 // One setting's figures, gathered over its runs.
@@ -602,9 +578,7 @@ int main(int argc, char** argv) {
   int runs = default_runs, slowest = 0;
   own_arguments(&argc, argv, &runs, &slowest);
   benchmark::Initialize(&argc, argv);
-  // The heap keeps what it grew into, as a game process's heap does from one game to the next.
-  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  heap_keeps_memory();
   game_setup();
   frame_report(runs, slowest);
   benchmark::RunSpecifiedBenchmarks();

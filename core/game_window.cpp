@@ -7,7 +7,6 @@
 #include "core/tray_icon.h"
 #include "online/im_bridge.h"
 #include "replay/rwt_playback.h"
-#include "ui/config_window.h"
 
 plat::WindowHandle game_window = nullptr;
 volatile u8 window_found = 0;
@@ -54,7 +53,7 @@ void find_game_window() {
   old_window_proc = plat::window_get_proc(game_window);
   plat::window_set_proc(game_window, game_window_proc);
   window_found = 1;
-  tray_icon_add(&icon_record, config_window_handle(), nullptr);
+  tray_icon_show();
   if (plat::foreground_window() != game_window) plat::window_show_normal(game_window);
 }
 

@@ -1,5 +1,7 @@
 #include "core/tray_icon.h"
 
+#include <atomic>
+
 #include "core/text.h"
 
 plat::IconHandle tray_icon = nullptr;
@@ -10,7 +12,30 @@ namespace {
 constexpr u32 record_size = 88;  // the first version of the Windows record
 constexpr u32 icon_id = 1;
 constexpr u32 flags_message_icon_tip = 7;
-constexpr u32 tray_message = 0x652F;  // handled by the configuration window
+
+std::atomic<plat::WindowHandle> owner_window{nullptr};
+
+// The event manager shows the icon while the plugin's window may be handing itself over on
+// its own thread; whichever comes second gives the icon its owner.
+std::atomic_flag record_busy = ATOMIC_FLAG_INIT;
+bool icon_shown = false;  // guarded by record_busy
+struct RecordGuard {
+  RecordGuard() {
+    while (record_busy.test_and_set(std::memory_order_acquire)) plat::sleep_ms(1);
+  }
+  ~RecordGuard() { record_busy.clear(std::memory_order_release); }
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+};
+
+// The record's guard must be held.
+void move_icon_to_owner() {
+  plat::WindowHandle owner = owner_window.load();
+  if (!icon_shown || icon_record.owner == owner) return;
+  plat::tray_icon_delete(&icon_record);
+  icon_record.owner = owner;
+  plat::tray_icon_add(&icon_record);
+}
 }  // namespace
 
 void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void*) {
@@ -26,10 +51,29 @@ void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void*) {
   record->owner = owner;
   record->id = icon_id;
   record->flags = flags_message_icon_tip;
-  record->callback_message = tray_message;
+  record->callback_message = tray_callback_message;
   record->icon = tray_icon;
   copy_text(record->tip, sizeof record->tip, "Velkor");
   plat::tray_icon_add(record);
 }
 
-void tray_icon_remove() { plat::tray_icon_delete(&icon_record); }
+void tray_icon_show() {
+  tray_icon_add(&icon_record, owner_window.load(), nullptr);
+  RecordGuard guard;
+  icon_shown = icon_record.size != 0;  // filled unless the icon could not be loaded
+  move_icon_to_owner();
+}
+
+void tray_icon_set_owner(plat::WindowHandle owner) {
+  owner_window.store(owner);
+  RecordGuard guard;
+  move_icon_to_owner();
+}
+
+plat::WindowHandle tray_icon_owner() { return owner_window.load(); }
+
+void tray_icon_remove() {
+  RecordGuard guard;
+  plat::tray_icon_delete(&icon_record);
+  icon_shown = false;
+}

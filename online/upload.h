@@ -15,3 +15,18 @@ void wgtour_game_start();
 void wgtour_game_result(u32 result);
 // Starts an upload thread for the replay (nothing while the launcher is disabled).
 void upload_start(u32 game_id, const char* replay_path);
+
+// One upload: allocated by upload_start from the process heap, owned and freed by its thread.
+struct UploadJob {
+  u32 game_id;
+  char* replay_path;  // heap copy
+};
+inline constexpr u32 upload_retry_budget = 5;  // failed posts retried, for the whole upload
+inline constexpr u32 upload_retry_pause_ms = 1000;
+inline constexpr char upload_object_path[] = "/replayChunk.php";
+
+// Null when memory runs out.
+UploadJob* upload_job_create(u32 game_id, const char* replay_path);
+// The thread: the chunks of the replay, then the final post, to the RS web host when the game
+// is on RusSrv, else to the ladder's; frees the job.
+unsigned PLAT_CALLBACK upload_thread_main(void* job);

@@ -11,6 +11,8 @@
 #include "core/game_map.h"
 #include "core/lifecycle.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/stand_in_gui.h"
+#include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"
 #include "sim/routines.h"
@@ -71,6 +73,9 @@ u32 load_plugin_file(const std::string& name) {
     say(std::string("load ") + name + ": " + ::dlerror());
     return 0;
   }
+  // The plugin's resources, which Windows finds in the module.
+  if (void* resources = ::dlsym(library, stand_in::module_resources_symbol))
+    stand_in::add_module_resources(library, static_cast<const stand_in::ModuleResources*>(resources));
   auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(library, "DllMain"));
   if (entry == nullptr || entry(library, DLL_ATTACH, nullptr) == 0) {
     ::dlclose(library);
@@ -257,6 +262,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   stand_in::reset();
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
+  stand_in::set_priority_observer([](u32 priority) { say("priority " + priority_name(priority)); });
   desktop_reset();
   use_executable();
   image_reset();

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
 
@@ -240,6 +241,34 @@ std::string run_line(const Line& line) {
     set_counters(value[0], value[1], value[2], value[3]);
   } else if (line.action == "show-overlay") {
     show_overlay();
+  } else if (line.action == "config-select") {
+    if (!unescape(rest, &text) || text.empty()) return "config-select needs an item name";
+    config_select(text);
+  } else if (line.action == "config-click") {
+    if (rest != "run" && rest != "onoff") return "config-click needs run or onoff";
+    config_click(rest);
+  } else if (line.action == "menu") {
+    u32 id = 0;
+    if (!parse_number(rest, &id) || id > 0xFFFF) return "menu needs an item identifier";
+    config_menu(id);
+  } else if (line.action == "tray-double-click") {
+    if (!rest.empty()) return "tray-double-click takes no argument";
+    config_tray_double_click();
+  } else if (line.action == "config-close") {
+    if (!rest.empty()) return "config-close takes no argument";
+    config_close();
+  } else if (line.action == "show-config") {
+    if (!rest.empty()) return "show-config takes no argument";
+    show_config();
+  } else if (line.action == "show-config-log") {
+    if (!rest.empty()) return "show-config-log takes no argument";
+    show_config_log();
+  } else if (line.action == "ini") {
+    std::stringstream words(rest);
+    std::string section, key, value;
+    if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
+    std::getline(words >> std::ws, value);
+    write_ini(section, key, value);
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {

@@ -1,50 +1,181 @@
 #include "ui/config_window.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "commands/settings.h"
 #include "core/game_window.h"
+#include "core/plugin_state.h"
+#include "core/print.h"
 #include "core/text.h"
+#include "core/tray_icon.h"
+#include "platform/gui.h"
+#include "ui/config_dialog.h"
+#include "ui/config_resources.h"
+#include "ui/tray_menu.h"
+
+volatile u8 config_window_visible = 0;
 
 namespace {
 
+std::atomic<plat::WindowHandle> config_window{nullptr};
+
+constexpr u32 string_size = 101;  // at most 100 characters
+constexpr i32 window_width = 437, window_height = 477;
+// Asks the window's thread to show the log text that other threads appended.
+constexpr u32 log_refresh_message = plat::WM_APP_ + 1;
+
 plat::CriticalSection log_text_lock;
-// Set once by the window; read without the lock so that lines logged before the locks exist
-// (during start-up) pass by.
-plat::WindowHandle volatile log_pane = nullptr;
-char* log_text = nullptr;
+std::atomic<plat::WindowHandle> log_pane{nullptr};
+char* log_text = nullptr;  // the pane's text; the lock guards it and log_refresh_posted
+bool log_refresh_posted = false;
 constexpr u32 log_text_size = 64 * 1024;
 constexpr std::size_t log_text_limit = 21845;  // a longer pane starts again empty
-constexpr u32 poll_ms = 500;
+
+bool log_text_ready() {
+  if (log_text == nullptr) log_text = static_cast<char*>(plat::heap_alloc(log_text_size));
+  return log_text != nullptr;
+}
+
+// The window thread's side: the pane shows the text.
+void log_refresh() {
+  plat::critical_section_enter(&log_text_lock);
+  log_refresh_posted = false;
+  plat::WindowHandle pane = log_pane.load();
+  if (pane != nullptr && log_text != nullptr) plat::window_set_text(pane, log_text);
+  plat::critical_section_leave(&log_text_lock);
+}
+
+void visibility_toggle(plat::WindowHandle window) {
+  if (config_window_visible != 0) {
+    plat::window_show(window, plat::SW_HIDE_);
+    config_window_visible = 0;
+  } else {
+    plat::window_show(window, plat::SW_RESTORE_);
+    plat::window_to_foreground(window);
+    config_window_visible = 1;
+  }
+}
+
+bool create_window(const char* title, const char* class_name) {
+  if (!plat::common_controls_init_tree()) {
+    chat_print(PRINT_ERROR, "Cant initialisate tree control");
+    return false;
+  }
+  plat::WindowHandle window =
+      plat::window_create(plat::WS_EX_TOOLWINDOW_, class_name, title, plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_,
+                          0, 0, window_width, window_height, nullptr, module_handle);
+  if (window == nullptr) {
+    chat_print(PRINT_ERROR, "cant create main window");
+    return false;
+  }
+  plat::WindowHandle dialog = config_dialog_create(window);
+  if (dialog == nullptr) {
+    chat_print(PRINT_ERROR, "cant create dialog");
+    plat::window_destroy(window);  // as the thread's end would
+    return false;
+  }
+  if (starthidden == 0) {
+    plat::window_show(window, plat::SW_SHOW_);
+    config_window_visible = 1;
+  }
+  config_window.store(window);
+  tray_menu_attach(window);
+  tray_icon_set_owner(window);
+  config_log_attach(plat::dialog_item(dialog, IDC_LOG));
+  return true;
+}
 
 }  // namespace
 
-plat::WindowHandle config_window_handle() { return nullptr; }
+plat::WindowHandle config_window_handle() { return config_window.load(); }
+
+bool config_window_start() {
+  char title[string_size];
+  char class_name[string_size];
+  plat::load_string(module_handle, IDS_CONFIG_TITLE, title, sizeof title);
+  plat::load_string(module_handle, IDS_CONFIG_CLASS, class_name, sizeof class_name);
+  plat::window_class_register({plat::CS_HREDRAW_ | plat::CS_VREDRAW_, config_window_proc, module_handle, IDI_CONFIG,
+                               IDR_CONFIG_MENU, class_name});
+  if (!create_window(title, class_name)) {
+    chat_print(PRINT_ERROR, "Init instance failed");
+    return false;
+  }
+  launcher_enable();
+  wgtour_login_menu_refresh();
+  return true;
+}
+
+void config_window_loop() {
+  plat::WindowHandle window = config_window.load();
+  plat::AcceleratorHandle accelerators = plat::accelerators_load(module_handle, IDR_CONFIG_ACCELERATORS);
+  plat::Message message;
+  while (plat::message_get(&message)) {
+    if (window_found != 0 && game_window_exists() == nullptr) break;  // the game is closing
+    if (!plat::accelerator_translate(window, accelerators, &message)) {
+      plat::message_translate(&message);
+      plat::message_dispatch(&message);
+    }
+  }
+  // The window ends with its thread; nothing writes to it any more.
+  config_log_attach(nullptr);
+  tray_menu_attach(nullptr);
+  config_window.store(nullptr);
+  plat::window_destroy(window);
+}
+
+unsigned PLAT_CALLBACK config_window_thread(void*) {
+  chat_print(PRINT_LOG, "Starting Velkor interface...");
+  if (config_window_start()) config_window_loop();
+  return 0;
+}
+
+std::intptr_t PLAT_CALLBACK config_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
+                                               std::intptr_t lparam) {
+  switch (message) {
+    case plat::WM_COMMAND_:
+      if (!tray_menu_command(static_cast<u32>(wparam & 0xFFFF))) break;
+      return 0;
+    case tray_callback_message:
+      if (lparam == plat::WM_LBUTTONDBLCLK_) visibility_toggle(window);
+      return 0;
+    case plat::WM_CLOSE_:  // only hidden: the window lives as long as the plugin
+      plat::window_show(window, plat::SW_HIDE_);
+      config_window_visible = 0;
+      return 0;
+    case plat::WM_DESTROY_: return 0;
+    case plat::WM_PAINT_: plat::window_paint_nothing(window); return 0;
+    case log_refresh_message: log_refresh(); return 0;
+    default: break;
+  }
+  return plat::window_default_proc(window, message, wparam, lparam);
+}
 
 void config_log_init() { plat::critical_section_init(&log_text_lock); }
 
 void config_log_attach(plat::WindowHandle pane) {
   plat::critical_section_enter(&log_text_lock);
-  log_pane = pane;
+  log_pane.store(pane);
+  log_refresh_posted = false;
+  // Attached on the pane's own thread: its text (empty for a new pane) is where lines go on.
+  if (pane != nullptr && log_text_ready()) plat::window_get_text(pane, log_text, log_text_size);
   plat::critical_section_leave(&log_text_lock);
 }
 
 void config_log_append(const char* text) {
-  if (log_pane == nullptr) return;
+  if (log_pane.load() == nullptr) return;  // no window yet (also before the lock exists)
   plat::critical_section_enter(&log_text_lock);
-  if (log_text == nullptr) log_text = static_cast<char*>(plat::heap_alloc(log_text_size));
-  if (log_text != nullptr) {
-    plat::window_get_text(log_pane, log_text, log_text_size);
+  plat::WindowHandle pane = log_pane.load();
+  if (pane != nullptr && log_text_ready()) {
     if (std::strlen(log_text) > log_text_limit) log_text[0] = '\0';
     append_text(log_text, log_text_size, text);
     append_text(log_text, log_text_size, "\r\n");
-    plat::window_set_text(log_pane, log_text);
+    // Setting another thread's window waits for that thread, which may be waiting for this
+    // lock: other threads only ask the window's thread to show the text.
+    if (plat::window_of_current_thread(pane))
+      plat::window_set_text(pane, log_text);
+    else if (!log_refresh_posted)
+      log_refresh_posted = plat::message_post(config_window.load(), log_refresh_message, 0, 0);
   }
   plat::critical_section_leave(&log_text_lock);
-}
-
-// The window itself comes with the configuration window; until then the thread lives as long
-// as the game window it belongs to.
-unsigned PLAT_CALLBACK config_window_thread(void*) {
-  while (!(window_found != 0 && game_window_exists() == nullptr)) plat::sleep_ms(poll_ms);
-  return 0;
 }

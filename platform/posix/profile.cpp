@@ -155,6 +155,8 @@ u32 profile_read(const char* section, const char* key, const char* def, char* ou
     std::string_view value;
     if (header != none && find_key(lines, header, key, &value) != none) {
       result = unquote(value);
+      // A NUL byte in the file ends the value: the count is the length of the text the caller sees.
+      result = result.substr(0, result.find('\0'));
       found = true;
     }
   }

@@ -1,11 +1,10 @@
 // The stand-in's small window system: message boxes that tests or the sim answer, and a
-// tree of windows with classes, children and list-box strings.
+// tree of windows with classes, children and list-box strings (records in window_system.h).
 #include <strings.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,35 +12,21 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/window_system.h"
 
 namespace {
 
-std::mutex ui_mutex;
+using stand_in::window_system::handle_of;
+using stand_in::window_system::id_of;
+using stand_in::window_system::Window;
+
+std::mutex box_mutex;
 stand_in::BoxHandler box_handler = nullptr;
 std::deque<int> box_answers;
 std::vector<stand_in::BoxRecord> box_log;
 stand_in::ListboxObserver listbox_observer = nullptr;
 
-struct Window {
-  std::string class_name;
-  std::uintptr_t parent = 0;
-  std::vector<std::uintptr_t> children;
-  std::vector<std::string> strings;
-  std::string text;
-  u32 redraws = 0;
-  plat::WindowProc proc = nullptr;
-  bool visible = true;
-  u32 show_normal = 0;
-  u32 invalidations = 0;
-};
-
-std::map<std::uintptr_t, Window> windows;
-std::uintptr_t foreground = 0;
-std::vector<std::uintptr_t> top_level;  // in creation order
-std::uintptr_t next_id = 0x10010;
-
-std::uintptr_t id_of(plat::WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
-plat::WindowHandle handle_of(std::uintptr_t id) { return reinterpret_cast<plat::WindowHandle>(id); }
+stand_in::window_system::State& ws() { return stand_in::window_system::state(); }
 
 int default_answer(u32 style) {
   switch (style & 0xF) {
@@ -53,62 +38,95 @@ int default_answer(u32 style) {
 // Reads or changes a window's record under the lock; the fallback when there is no such window.
 template <typename R, typename F>
 R with_window(plat::WindowHandle window, R fallback, F use) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  return found == windows.end() ? fallback : use(found->second);
-}
-
-void destroy_locked(std::uintptr_t id) {
-  auto found = windows.find(id);
-  if (found == windows.end()) return;
-  for (std::uintptr_t child : std::vector<std::uintptr_t>(found->second.children)) destroy_locked(child);
-  std::uintptr_t parent = found->second.parent;
-  auto& siblings = parent != 0 ? windows[parent].children : top_level;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
-  windows.erase(id);
+  std::lock_guard lock(ws().mutex);
+  Window* found = stand_in::window_system::find_locked(window);
+  return found == nullptr ? fallback : use(*found);
 }
 
 }  // namespace
 
+namespace stand_in::window_system {
+
+State& state() {
+  static State* shared = new State;  // lives as long as the process, whatever threads remain
+  return *shared;
+}
+
+std::uintptr_t next_handle_locked() {
+  std::uintptr_t id = state().next_id;
+  state().next_id += 4;
+  return id;
+}
+
+Window* find_locked(plat::WindowHandle window) {
+  auto found = state().windows.find(id_of(window));
+  return found == state().windows.end() ? nullptr : &found->second;
+}
+
+std::uintptr_t add_window_locked(const char* class_name, std::uintptr_t parent) {
+  std::uintptr_t id = next_handle_locked();
+  Window& window = state().windows[id];
+  window.class_name = class_name;
+  window.parent = parent;
+  window.owner = std::this_thread::get_id();
+  if (parent != 0)
+    state().windows[parent].children.push_back(id);
+  else
+    state().top_level.push_back(id);
+  return id;
+}
+
+void destroy_window_locked(std::uintptr_t id) {
+  auto found = state().windows.find(id);
+  if (found == state().windows.end()) return;
+  for (std::uintptr_t child : std::vector<std::uintptr_t>(found->second.children)) destroy_window_locked(child);
+  std::uintptr_t parent = found->second.parent;
+  auto& siblings = parent != 0 ? state().windows[parent].children : state().top_level;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  state().windows.erase(id);
+}
+
+std::uintptr_t child_with_id_locked(std::uintptr_t parent, u32 control_id) {
+  auto found = state().windows.find(parent);
+  if (found == state().windows.end()) return 0;
+  for (std::uintptr_t child : found->second.children)
+    if (state().windows[child].control_id == control_id) return child;
+  return 0;
+}
+
+}  // namespace stand_in::window_system
+
 namespace stand_in {
 
 void set_box_handler(BoxHandler handler) {
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   box_handler = handler;
 }
 
 void queue_box_answer(int answer) {
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   box_answers.push_back(answer);
 }
 
 std::vector<BoxRecord> boxes() {
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   return box_log;
 }
 
 void clear_boxes() {
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   box_log.clear();
   box_answers.clear();
 }
 
 plat::WindowHandle create_window(const char* class_name, plat::WindowHandle parent) {
-  std::lock_guard lock(ui_mutex);
-  std::uintptr_t id = next_id;
-  next_id += 4;
-  windows[id].class_name = class_name;
-  windows[id].parent = id_of(parent);
-  if (parent != nullptr)
-    windows[id_of(parent)].children.push_back(id);
-  else
-    top_level.push_back(id);
-  return handle_of(id);
+  std::lock_guard lock(ws().mutex);
+  return handle_of(window_system::add_window_locked(class_name, id_of(parent)));
 }
 
 void destroy_window(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  destroy_locked(id_of(window));
+  std::lock_guard lock(ws().mutex);
+  window_system::destroy_window_locked(id_of(window));
 }
 
 std::vector<std::string> listbox_strings(plat::WindowHandle window) {
@@ -120,8 +138,8 @@ u32 redraw_count(plat::WindowHandle window) {
 }
 
 void set_foreground(plat::WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  foreground = id_of(window);
+  std::lock_guard lock(ws().mutex);
+  ws().foreground = id_of(window);
 }
 
 void set_visible(plat::WindowHandle window, bool visible) {
@@ -137,7 +155,7 @@ u32 invalidate_count(plat::WindowHandle window) {
 }
 
 void set_listbox_observer(ListboxObserver observer) {
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   listbox_observer = observer;
 }
 
@@ -153,15 +171,20 @@ void reset() {
   reset_libraries();
   reset_shell_open();
   {
-    std::lock_guard lock(ui_mutex);
+    std::lock_guard lock(box_mutex);
     box_handler = nullptr;
     box_answers.clear();
     box_log.clear();
     listbox_observer = nullptr;
-    windows.clear();
-    top_level.clear();
-    foreground = 0;
   }
+  {
+    std::lock_guard lock(ws().mutex);
+    ws().windows.clear();
+    ws().top_level.clear();
+    ws().menus.clear();
+    ws().foreground = 0;
+  }
+  window_system::reset_gui();
   reset_system();
 }
 
@@ -174,7 +197,7 @@ int message_box(WindowHandle, const char* text, const char* caption, u32 style) 
   stand_in::BoxHandler handler;
   int answer = default_answer(style);
   {
-    std::lock_guard lock(ui_mutex);
+    std::lock_guard lock(box_mutex);
     handler = box_handler;
     if (handler == nullptr && !box_answers.empty()) {
       answer = box_answers.front();
@@ -183,30 +206,30 @@ int message_box(WindowHandle, const char* text, const char* caption, u32 style) 
   }
   if (handler != nullptr) answer = handler(record, answer);
   record.answer = answer;
-  std::lock_guard lock(ui_mutex);
+  std::lock_guard lock(box_mutex);
   box_log.push_back(record);
   return answer;
 }
 
 WindowHandle window_find(const char* class_name, const char*) {
-  std::lock_guard lock(ui_mutex);
-  for (std::uintptr_t id : top_level)
-    if (strcasecmp(windows[id].class_name.c_str(), class_name) == 0) return handle_of(id);
+  std::lock_guard lock(ws().mutex);
+  for (std::uintptr_t id : ws().top_level)
+    if (strcasecmp(ws().windows[id].class_name.c_str(), class_name) == 0) return handle_of(id);
   return nullptr;
 }
 
 WindowHandle window_first_child(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found == windows.end() || found->second.children.empty()) return nullptr;
-  return handle_of(found->second.children.front());
+  std::lock_guard lock(ws().mutex);
+  Window* found = stand_in::window_system::find_locked(window);
+  if (found == nullptr || found->children.empty()) return nullptr;
+  return handle_of(found->children.front());
 }
 
 WindowHandle window_next_sibling(WindowHandle window) {
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  if (found == windows.end()) return nullptr;
-  const auto& siblings = found->second.parent != 0 ? windows[found->second.parent].children : top_level;
+  std::lock_guard lock(ws().mutex);
+  Window* found = stand_in::window_system::find_locked(window);
+  if (found == nullptr) return nullptr;
+  const auto& siblings = found->parent != 0 ? ws().windows[found->parent].children : ws().top_level;
   auto at = std::find(siblings.begin(), siblings.end(), id_of(window));
   if (at == siblings.end() || ++at == siblings.end()) return nullptr;
   return handle_of(*at);
@@ -214,11 +237,13 @@ WindowHandle window_next_sibling(WindowHandle window) {
 
 void listbox_add_string(WindowHandle list, const char* text) {
   stand_in::ListboxObserver observer;
+  if (!with_window(list, false, [text](Window& w) {
+        w.strings.emplace_back(text);
+        return true;
+      }))
+    return;
   {
-    std::lock_guard lock(ui_mutex);
-    auto found = windows.find(id_of(list));
-    if (found == windows.end()) return;
-    found->second.strings.emplace_back(text);
+    std::lock_guard lock(box_mutex);
     observer = listbox_observer;
   }
   if (observer != nullptr) observer(list, text);
@@ -228,15 +253,9 @@ void window_redraw(WindowHandle window, u32) {
   with_window(window, u32{0}, [](Window& w) { return ++w.redraws; });
 }
 
-}  // namespace plat
-
-namespace plat {
-
 u32 window_get_text(WindowHandle window, char* out, u32 size) {
   if (size == 0) return 0;
-  std::lock_guard lock(ui_mutex);
-  auto found = windows.find(id_of(window));
-  const std::string text = found == windows.end() ? std::string() : found->second.text;
+  const std::string text = with_window(window, std::string(), [](Window& w) { return w.text; });
   std::size_t n = std::min<std::size_t>(text.size(), size - 1);
   text.copy(out, n);
   out[n] = '\0';
@@ -249,10 +268,6 @@ bool window_set_text(WindowHandle window, const char* text) {
     return true;
   });
 }
-
-}  // namespace plat
-
-namespace plat {
 
 WindowProc window_get_proc(WindowHandle window) {
   return with_window(window, WindowProc{nullptr}, [](Window& w) { return w.proc; });
@@ -268,8 +283,8 @@ std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message
 }
 
 WindowHandle foreground_window() {
-  std::lock_guard lock(ui_mutex);
-  return handle_of(foreground);
+  std::lock_guard lock(ws().mutex);
+  return handle_of(ws().foreground);
 }
 
 bool window_visible(WindowHandle window) {

@@ -81,6 +81,16 @@ TEST_F(Profile, MissingFileGivesTheDefaultAndOutputIsBounded) {
   EXPECT_EQ(plat::profile_read("Velkor", "long", "", nullptr, 0, path().c_str()), 0u);
 }
 
+// A damaged file may hold NUL bytes: the value ends at the first, and the count says so (read()
+// checks the count against the text).
+TEST_F(Profile, ANulByteInTheFileEndsTheValue) {
+  using namespace std::string_literals;
+  dir.write("Velkor.ini", "[Velkor]\r\nrwtplay=1\0garbage\r\nfpplay=\0\0 0\r\nobsmode=\"a\0\"\r\n"s);
+  EXPECT_EQ(read("Velkor", "rwtplay", "d"), "1");
+  EXPECT_EQ(read("Velkor", "fpplay", "d"), "") << "present, and empty as the caller sees it";
+  EXPECT_EQ(read("Velkor", "obsmode", "d"), "a");
+}
+
 TEST_F(Profile, WriteCreatesFileAndSectionWithWindowsLineEnds) {
   EXPECT_TRUE(write("Velkor", "apmlive", "1"));
   EXPECT_EQ(content(), "[Velkor]\r\napmlive=1\r\n");

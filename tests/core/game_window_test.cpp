@@ -220,6 +220,31 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
   EXPECT_TRUE(stand_in::tray_icons().empty());
 }
 
+TEST_F(GameWindow, TheIconBelongsToThePluginsWindowWhicheverComesFirst) {
+  TempDir dir;
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_current_folder(dir.path().c_str());
+  plat::WindowHandle plugin_window = stand_in::create_window("Velkor Config", nullptr);
+  for (bool window_first : {true, false}) {
+    tray_icon_set_owner(window_first ? plugin_window : nullptr);
+    tray_icon_show();
+    if (!window_first) {
+      ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+      EXPECT_EQ(stand_in::tray_icons()[0].owner, nullptr);
+      tray_icon_set_owner(plugin_window);
+    }
+    auto icons = stand_in::tray_icons();
+    ASSERT_EQ(icons.size(), 1u) << window_first;
+    EXPECT_EQ(icons[0].owner, plugin_window) << window_first;
+    EXPECT_EQ(tray_icon_owner(), plugin_window);
+    tray_icon_remove();
+    EXPECT_TRUE(stand_in::tray_icons().empty());
+  }
+  tray_icon_set_owner(plugin_window);
+  EXPECT_TRUE(stand_in::tray_icons().empty()) << "a removed icon does not come back";
+  tray_icon_set_owner(nullptr);
+}
+
 TEST_F(GameWindow, SearchingStopsAfterAHundredAndOneFailures) {
   stand_in::destroy_window(window);
   game_window = nullptr;

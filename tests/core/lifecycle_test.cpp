@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ class Lifecycle : public ::testing::Test {
     return lines;
   }
 
+  // The lines of the start-up itself: the threads it starts write theirs at their own pace.
+  std::vector<std::string> startup_lines() {
+    static const std::set<std::string> thread_lines = {"Starting Velkor interface...", "cant create main window",
+                                                       "Init instance failed", "Launcher enabled"};
+    std::vector<std::string> lines;
+    for (const std::string& line : log_lines())
+      if (thread_lines.count(line) == 0) lines.push_back(line);
+    return lines;
+  }
+
   std::vector<std::string> box_texts() {
     std::vector<std::string> texts;
     for (const auto& box : stand_in::boxes()) texts.push_back(box.caption + ": " + box.text);
@@ -74,12 +85,12 @@ TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   EXPECT_EQ(fake_game().install_patches_calls, 1);
   EXPECT_EQ(patches_installed, 1u);
   EXPECT_TRUE(stand_in::boxes().empty());
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
-                                                   "Initializating velkor.qpl", "Initialization complete"}));
+  EXPECT_EQ(startup_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
+                                                       "Initializating velkor.qpl", "Initialization complete"}));
 
   EXPECT_EQ(DllMain(instance, DLL_THREAD_ATTACH, nullptr), 1);
   EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1);
-  EXPECT_EQ(log_lines().back(), "velkor.qpl unloaded");
+  EXPECT_EQ(startup_lines().back(), "velkor.qpl unloaded");
 }
 
 TEST_F(Lifecycle, HostNameIsComparedWithoutRegardToCase) {

@@ -5,7 +5,9 @@
 #include "core/lifecycle.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "platform/posix/stand_in_gui.h"
 #include "tests/core/exports.h"
+#include "ui/resource_table.h"
 
 void SimTest::SetUp() {
   sim::Setup setup;
@@ -13,6 +15,7 @@ void SimTest::SetUp() {
   sim::game_reset(setup, [this](const std::string& line) { output.push_back(line); });
   sim::set_launcher_step([] { return ApplyPatch(plat::current_process()); });
   sim::set_plugin_loader([this](const std::string&) -> u32 {
+    stand_in::add_module_resources(reinterpret_cast<plat::ModuleHandle>(0x10000000), &velkor_module_resources);
     plugin_attached = DllMain(reinterpret_cast<plat::ModuleHandle>(0x10000000), DLL_ATTACH, nullptr) != 0;
     return plugin_attached ? 0x10000000u : 0u;
   });

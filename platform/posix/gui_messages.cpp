@@ -1,0 +1,189 @@
+// The stand-in's message queues: one per thread that owns windows. Posted messages and a
+// player's input wait there, in order, until the thread's message loop takes and dispatches
+// them; whoever delivered input waits until it has been dispatched.
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/gui.h"
+#include "platform/posix/stand_in_gui.h"
+#include "platform/posix/window_system.h"
+
+namespace {
+
+namespace sw = stand_in::window_system;
+
+struct Input {
+  std::function<void()> action;
+  std::mutex mutex;
+  std::condition_variable handled;
+  bool done = false;
+
+  void finish() {
+    std::lock_guard lock(mutex);
+    done = true;
+    handled.notify_all();
+  }
+};
+
+struct Queued {
+  plat::WindowHandle window;
+  u32 message;
+  std::uintptr_t wparam;
+  std::intptr_t lparam;
+  std::shared_ptr<Input> input;  // a player's input instead of a message
+};
+
+struct ThreadQueue {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<Queued> items;
+  std::shared_ptr<Input> current;  // input taken by message_get, run by message_dispatch
+};
+
+std::mutex queues_mutex;
+std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
+
+std::shared_ptr<ThreadQueue> queue_of(std::thread::id thread) {
+  std::lock_guard lock(queues_mutex);
+  std::shared_ptr<ThreadQueue>& queue = queues[thread];
+  if (!queue) queue = std::make_shared<ThreadQueue>();
+  return queue;
+}
+
+// What a plat::Message holds in the stand-in.
+struct MessageRecord {
+  plat::WindowHandle window;
+  u32 message;
+  std::uintptr_t wparam;
+  std::intptr_t lparam;
+  bool input;
+};
+static_assert(sizeof(MessageRecord) <= sizeof(plat::Message::storage));
+
+MessageRecord record_of(const plat::Message* message) {
+  MessageRecord record;
+  std::memcpy(&record, message->storage, sizeof record);
+  return record;
+}
+
+// The thread that owns a window, or false when there is no such window.
+bool owner_of(plat::WindowHandle window, std::thread::id* owner) {
+  std::lock_guard lock(sw::state().mutex);
+  const sw::Window* found = sw::find_locked(window);
+  if (found == nullptr) return false;
+  *owner = found->owner;
+  return true;
+}
+
+void finish_current(ThreadQueue& queue) {
+  std::shared_ptr<Input> input;
+  {
+    std::lock_guard lock(queue.mutex);
+    input.swap(queue.current);
+  }
+  if (input) input->finish();
+}
+
+}  // namespace
+
+namespace stand_in::window_system {
+
+void reset_queues() {
+  // Threads still waiting keep their queue; new windows get new ones.
+  std::lock_guard lock(queues_mutex);
+  queues.clear();
+}
+
+}  // namespace stand_in::window_system
+
+namespace stand_in {
+
+bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeout_ms) {
+  std::thread::id owner;
+  if (!owner_of(window, &owner)) return false;
+  if (owner == std::this_thread::get_id()) {
+    action();
+    return true;
+  }
+  auto input = std::make_shared<Input>();
+  input->action = std::move(action);
+  std::shared_ptr<ThreadQueue> queue = queue_of(owner);
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->items.push_back({window, plat::WM_NULL_, 0, 0, input});
+  }
+  queue->arrived.notify_all();
+  std::unique_lock lock(input->mutex);
+  return input->handled.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return input->done; });
+}
+
+}  // namespace stand_in
+
+namespace plat {
+
+bool message_get(Message* message) {
+  std::shared_ptr<ThreadQueue> queue = queue_of(std::this_thread::get_id());
+  finish_current(*queue);  // input taken but never dispatched counts as handled
+  std::unique_lock lock(queue->mutex);
+  queue->arrived.wait(lock, [&] { return !queue->items.empty(); });
+  Queued next = std::move(queue->items.front());
+  queue->items.pop_front();
+  queue->current = next.input;
+  MessageRecord record{next.window, next.message, next.wparam, next.lparam, next.input != nullptr};
+  std::memset(message->storage, 0, sizeof message->storage);
+  std::memcpy(message->storage, &record, sizeof record);
+  return true;
+}
+
+AcceleratorHandle accelerators_load(ModuleHandle, u32) {
+  sw::set_last_error(sw::ERROR_RESOURCE_NAME_NOT_FOUND_);  // modules carry no accelerator tables here
+  return nullptr;
+}
+
+bool accelerator_translate(WindowHandle, AcceleratorHandle accelerators, Message*) {
+  if (accelerators == nullptr) sw::set_last_error(sw::ERROR_INVALID_PARAMETER_);
+  return false;
+}
+
+void message_translate(const Message*) {}
+
+void message_dispatch(const Message* message) {
+  MessageRecord record = record_of(message);
+  if (!record.input) {
+    sw::send_locally(record.window, record.message, record.wparam, record.lparam);
+    return;
+  }
+  std::shared_ptr<ThreadQueue> queue = queue_of(std::this_thread::get_id());
+  std::shared_ptr<Input> input;
+  {
+    std::lock_guard lock(queue->mutex);
+    input = queue->current;
+  }
+  if (!input) return;
+  input->action();
+  finish_current(*queue);
+}
+
+bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam) {
+  std::thread::id owner;
+  if (!owner_of(window, &owner)) {
+    sw::set_last_error(sw::ERROR_INVALID_WINDOW_HANDLE_);
+    return false;
+  }
+  std::shared_ptr<ThreadQueue> queue = queue_of(owner);
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->items.push_back({window, message, wparam, lparam, nullptr});
+  }
+  queue->arrived.notify_all();
+  return true;
+}
+
+}  // namespace plat

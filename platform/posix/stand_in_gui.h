@@ -1,0 +1,129 @@
+#pragma once
+// Controls of the stand-in's window classes, dialogs, tree views and menus (platform/gui.h),
+// used by tests and by starcraft-sim: the resources a module carries, what a player sees of a
+// window, and a player's input. As on Windows, a window belongs to the thread that created
+// it: input is delivered to that thread's message loop, and the caller waits until it has
+// been handled there.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui.h"
+
+namespace stand_in {
+
+// ---- resources of a module (what the resource compiler puts into the Windows library) -------
+struct DialogControl {
+  u32 id;
+  const char* class_name;
+  const char* text;
+  u32 style;
+  i16 x, y, width, height;  // dialog units
+};
+struct DialogTemplate {
+  u32 id;
+  u32 style;
+  const char* font;
+  u16 point_size;
+  i16 width, height;
+  const DialogControl* controls;
+  u32 control_count;
+};
+enum class MenuEntry : u32 { popup, item, separator, end_popup };
+struct MenuTemplateEntry {
+  MenuEntry kind;
+  const char* text;  // popups and items
+  u32 id;            // items
+  u32 state;         // items: plat::MENU_GRAYED, plat::MENU_CHECKED
+};
+struct MenuTemplate {
+  u32 id;
+  const MenuTemplateEntry* entries;
+  u32 entry_count;
+};
+struct StringResource {
+  u32 id;
+  const char* text;
+};
+struct ModuleResources {
+  const DialogTemplate* dialogs;
+  u32 dialog_count;
+  const MenuTemplate* menus;
+  u32 menu_count;
+  const StringResource* strings;
+  u32 string_count;
+};
+// The loader's part: the module's resources become what load_string, dialog_create and the
+// class menus find for that module handle. The table must live as long as the module.
+void add_module_resources(plat::ModuleHandle module, const ModuleResources* resources);
+// The name under which a library of the stand-in exports its resource table.
+inline constexpr char module_resources_symbol[] = "velkor_module_resources";
+
+// InitCommonControlsEx fails (a system without the tree view).
+void set_common_controls_fail(bool fail);
+
+// ---- what a player sees ----------------------------------------------------------------------
+struct WindowView {
+  bool exists = false;
+  std::string class_name;
+  std::string text;
+  bool visible = false;  // the window's own visibility (WS_VISIBLE)
+  bool checked = false;  // a check box
+  u32 control_id = 0;
+  u32 style = 0;
+  i32 x = 0, y = 0, width = 0, height = 0;
+};
+WindowView window_view(plat::WindowHandle window);
+std::vector<plat::WindowHandle> window_children(plat::WindowHandle window);
+
+struct TreeView {
+  plat::TreeItem item;
+  std::string text;
+  std::vector<TreeView> children;
+};
+// The items of a tree view as they are nested; the selected item (null: none).
+std::vector<TreeView> tree_items(plat::WindowHandle tree);
+plat::TreeItem tree_selected(plat::WindowHandle tree);
+// The first item with this text in the tree's order (a parent before its children), or null.
+plat::TreeItem tree_find(plat::WindowHandle tree, const std::string& text);
+
+struct MenuView {
+  std::string text;
+  u32 id = 0;
+  u32 state = 0;
+  bool separator = false;
+  std::vector<MenuView> items;  // a pop-up's items
+};
+// The menu bar of a window: its pop-ups with their items.
+std::vector<MenuView> menu_bar(plat::WindowHandle window);
+u32 menu_bar_redraw_count(plat::WindowHandle window);
+// Removes an item from a window's menus (a damaged menu for the failure paths).
+void menu_remove_item(plat::WindowHandle window, u32 id);
+
+// ---- a player's input --------------------------------------------------------------------------
+// Runs action in the message loop of the thread that owns window and waits until it has run
+// there (at once when the caller is that thread). False when the window does not exist or its
+// thread did not handle it within timeout_ms.
+bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeout_ms = 20000);
+// Clicks an item of a tree view: the tree's parent is notified of a changed selection (not when
+// the item was already selected).
+bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item);
+// Clicks a control: a check box changes state, and the parent receives the click. A hidden
+// control cannot be clicked (false).
+bool click(plat::WindowHandle control);
+// Chooses an item of the window's menu bar; a grayed or missing item cannot be chosen (false).
+bool choose_menu_item(plat::WindowHandle window, u32 id);
+// The close box of the window's caption.
+bool close_window(plat::WindowHandle window);
+// Double-clicks the tray icon: its owner receives the icon's callback messages. False
+// without an icon or an owner.
+bool tray_double_click();
+
+// ---- the process --------------------------------------------------------------------------
+// The priority class set last (NORMAL_PRIORITY_CLASS_ at first).
+u32 priority_class();
+// Called for every SetPriorityClass (the sim prints it).
+using PriorityObserver = void (*)(u32 priority_class);
+void set_priority_observer(PriorityObserver observer);
+
+}  // namespace stand_in

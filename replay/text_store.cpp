@@ -18,17 +18,28 @@ TextEntry** new_slots(u32 count) {
   return static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * static_cast<std::size_t>(count)));
 }
 
+// The store's first allocation, made at its reset (a game's start): the first 8 slots, the first
+// chunk and the table that lists it, so that no frame early in a game allocates them.
+bool first_slots() {
+  TextEntrySlots& slots = text_store.entries;
+  auto* block = static_cast<TextEntry**>(
+      std::malloc(sizeof(TextEntry*) * (text_slot_first + text_slot_chunk) + sizeof(TextEntry**) * text_slot_table));
+  if (block == nullptr) return false;
+  auto* table = reinterpret_cast<TextEntry***>(block + text_slot_first + text_slot_chunk);
+  for (u32 i = 0; i < text_slot_table; ++i) table[i] = nullptr;
+  table[0] = block + text_slot_first;
+  slots.first = block;
+  slots.tables[0] = table;
+  text_store.capacity = text_slot_first;
+  return true;
+}
+
 // Makes room for one more slot: the first block, or one more chunk (and, every 1024 chunks, the
 // table that lists it), so that the slots filled so far stay where they are.
 bool grow_for_one() {
   TextStore& s = text_store;
   if (s.capacity > s.count) return true;
-  if (s.entries.first == nullptr) {
-    s.entries.first = new_slots(text_slot_first);
-    if (s.entries.first == nullptr) return false;
-    s.capacity = text_slot_first;
-    return true;
-  }
+  if (s.entries.first == nullptr) return first_slots();
   if (s.capacity > 0xFFFFFFFFu - text_slot_chunk) return false;  // the count no longer fits 32 bits
   u32 chunk = (s.capacity - text_slot_first) / text_slot_chunk;
   TextEntry***& table = s.entries.tables[chunk / text_slot_table];
@@ -36,19 +47,22 @@ bool grow_for_one() {
     table = static_cast<TextEntry***>(std::calloc(text_slot_table, sizeof(TextEntry**)));
     if (table == nullptr) return false;
   }
-  table[chunk % text_slot_table] = new_slots(text_slot_chunk);
-  if (table[chunk % text_slot_table] == nullptr) return false;
+  TextEntry**& slots = table[chunk % text_slot_table];
+  if (slots == nullptr) slots = new_slots(text_slot_chunk);  // the first chunk is there already
+  if (slots == nullptr) return false;
   s.capacity += text_slot_chunk;
   return true;
 }
 
+// Frees the chunks and tables, and the first allocation with the first chunk and table in it.
 void free_slots(TextEntrySlots& slots) {
-  std::free(slots.first);
-  for (TextEntry*** table : slots.tables) {
+  for (u32 t = 0; t < text_slot_tables; ++t) {
+    TextEntry*** table = slots.tables[t];
     if (table == nullptr) continue;
-    for (u32 i = 0; i < text_slot_table; ++i) std::free(table[i]);
-    std::free(table);
+    for (u32 i = t == 0 ? 1 : 0; i < text_slot_table; ++i) std::free(table[i]);
+    if (t != 0) std::free(table);
   }
+  std::free(slots.first);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ u32 text_entry_size(const TextEntry* entry);
 bool text_entry_is_first_person(const TextEntry* entry);
 
 // The store's slots, one pointer to an entry each: the first 8 in a block of their own (all a
-// store holds after a reset), every later one in a chunk of 1024 slots, found through a table
-// of 1024 chunks. Chunks and tables stay where they were allocated, so an add never copies the
+// store offers after a reset; the block holds the first chunk and table too), every later one in
+// a chunk of 1024 slots, found through a table of 1024 chunks. Chunks and tables stay where they were allocated, so an add never copies the
 // slots already filled (a doubling array copies all of them when it grows: 0.7 MB at once in
 // the second half of an hour's game) and never allocates more than one chunk or table. Finding
 // slot i costs two table look-ups. 4096 tables hold every u32 index.
@@ -38,8 +38,8 @@ struct TextEntrySlots {
     u32 i = index - text_slot_first;
     return tables[i / (text_slot_chunk * text_slot_table)][i / text_slot_chunk % text_slot_table][i % text_slot_chunk];
   }
-  // The first block: null before the first reset, and the one block a store holds after one
-  // (so the slots compare with nullptr as an array of them did).
+  // The first block: null before the first reset, and the one allocation a store holds after
+  // one (so the slots compare with nullptr as an array of them did).
   operator void*() const { return first; }
 };
 

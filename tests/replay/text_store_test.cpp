@@ -186,7 +186,8 @@ TEST_F(Store, ResetAfterManyChunksStartsAgainWithEightSlots) {
   text_store_reset();
   EXPECT_EQ(text_store.count, 0u);
   EXPECT_EQ(text_store.capacity, 8u);
-  EXPECT_EQ(text_store.entries.tables[0], nullptr) << "the chunks went with the entries";
+  EXPECT_EQ(text_store.entries.tables[0][1], nullptr) << "the chunks went with the entries";
+  EXPECT_EQ(text_store.entries.tables[0][0], text_store.entries.first + 8) << "the first chunk comes with the reset";
   for (u32 f = 1; f <= 30; ++f) text_store_add(f, ("again " + std::to_string(f)).c_str());
   EXPECT_EQ(text_store.capacity, 1032u);
   EXPECT_EQ(texts().front(), "again 1");

@@ -18,11 +18,11 @@ u32 text_entry_size(const TextEntry* entry);
 bool text_entry_is_first_person(const TextEntry* entry);
 
 // The store's slots, one pointer to an entry each: the first 8 in a block of their own (all a
-// store offers after a reset; the block holds the first chunk and table too), every later one in
-// a chunk of 1024 slots, found through a table of 1024 chunks. Chunks and tables stay where they were allocated, so an add never copies the
-// slots already filled (a doubling array copies all of them when it grows: 0.7 MB at once in
-// the second half of an hour's game) and never allocates more than one chunk or table. Finding
-// slot i costs two table look-ups. 4096 tables hold every u32 index.
+// store offers after a reset; the same allocation holds the first chunk and table), every later
+// one in a chunk of 1024 slots, found through a table of 1024 chunks. Chunks and tables stay
+// where they were allocated, so an add never copies the slots already filled (a doubling array
+// copies all of them when it grows: 0.7 MB at once in the second half of an hour's game).
+// Finding slot i costs two table look-ups. 4096 tables hold every u32 index.
 inline constexpr u32 text_slot_first = 8;
 inline constexpr u32 text_slot_chunk = 1024;
 inline constexpr u32 text_slot_table = 1024;  // chunks a table holds
@@ -66,8 +66,8 @@ extern TextStore text_store;
 // Frees every entry and starts an empty store of 8 slots.
 void text_store_reset();
 // Appends a copy of text at frame; ignored for a null or empty text or frame 0. Its time does
-// not grow with the store: a copy into the newest block, and now and then one allocation (a
-// block, or a chunk of slots).
+// not grow with the store: a copy into the newest block, and now and then an allocation of a
+// fixed size (a block, a chunk of slots, every million entries a table).
 void text_store_add(u32 frame, const char* text);
 u32 text_store_count();
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "replay/rwt_integrity.h"
 #include "replay/rwt_read.h"
 #include "replay/rwt_section.h"
@@ -48,19 +49,31 @@ const Hour& hour() {
   return h;
 }
 
-// Adds the hour frame by frame; returns the worst single add in nanoseconds.
-double add_hour(double* total_ns) {
+// Adds the hour frame by frame; returns the worst single add in nanoseconds. Each add's time
+// goes into each_ns and its page faults into each_faults, when given, in the order of the adds.
+double add_hour(double* total_ns, std::vector<double>* each_ns = nullptr, std::vector<u64>* each_faults = nullptr) {
   const Hour& h = hour();
   text_store_reset();
   text_store_add(1, "Replay saved by Boxer with Velkor 1.0.0.0");
   text_store_add(1, "^0|");
   double worst = 0, total = 0;
+  if (each_ns != nullptr) {
+    each_ns->clear();
+    each_ns->reserve(hour_frames + chat_lines);
+  }
+  if (each_faults != nullptr) {
+    each_faults->clear();
+    each_faults->reserve(hour_frames + chat_lines);
+  }
   auto add = [&](u32 frame, const std::string& text) {
+    u64 faults = each_faults != nullptr ? thread_page_faults() : 0;
     auto start = std::chrono::steady_clock::now();
     text_store_add(frame, text.c_str());
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (each_faults != nullptr) each_faults->push_back(thread_page_faults() - faults);
     total += ns;
     if (ns > worst) worst = ns;
+    if (each_ns != nullptr) each_ns->push_back(ns);
   };
   for (u32 f = 1; f <= hour_frames; ++f) {
     add(f, h.records[f - 1]);
@@ -110,20 +123,42 @@ std::string game_bytes() {
 
 // ---- adding ----------------------------------------------------------------------------------
 
-// Each add timed on its own: the mean, the worst of a typical hour (the median over the runs of
-// each hour's worst, which is the array's largest growth) and the worst seen at all (which
-// includes the machine's own interruptions).
+// Each add timed on its own: the mean; the worst add of the hour (worst_add_ns: every run adds
+// the same entries in the same order, so each add's fastest run leaves out what the machine did
+// to the benchmark meanwhile, such as preempting it, and the slowest of those is the store's
+// own worst, in memory an earlier hour touched); for a process's first hour, whose adds touch
+// fresh memory, the page faults and the worst add estimated as its fastest run plus its faults
+// (first_hour_worst_add_ns, at page_fault_ns each); the median over the runs of each hour's
+// worst as timed, and the worst seen at all (both with the machine's interruptions).
 void BM_AddHourFrameByFrame(benchmark::State& state) {
+  static std::vector<u64> first_hour_faults;
+  if (first_hour_faults.empty()) {
+    double ignored;
+    std::vector<double> each;
+    add_hour(&ignored, &each, &first_hour_faults);  // the process's first hour, before the timing
+  }
   double total = 0, adds = hour_frames + chat_lines;
-  std::vector<double> worsts;
+  std::vector<double> worsts, each, fastest;
   for (auto _ : state) {
     double ns;
-    worsts.push_back(add_hour(&ns));
+    worsts.push_back(add_hour(&ns, &each));
+    if (fastest.empty()) fastest = each;
+    for (std::size_t i = 0; i < each.size(); ++i) fastest[i] = std::min(fastest[i], each[i]);
     state.SetIterationTime(ns / 1e9);
     total += ns;
   }
   std::sort(worsts.begin(), worsts.end());
+  double fault_ns = page_fault_ns(), first_hour_worst = 0;
+  u64 faults = 0;
+  for (std::size_t i = 0; i < fastest.size() && i < first_hour_faults.size(); ++i) {
+    first_hour_worst = std::max(first_hour_worst, fastest[i] + static_cast<double>(first_hour_faults[i]) * fault_ns);
+    faults += first_hour_faults[i];
+  }
   state.counters["mean_add_ns"] = total / (adds * static_cast<double>(state.iterations()));
+  state.counters["worst_add_ns"] = *std::max_element(fastest.begin(), fastest.end());
+  state.counters["first_hour_faults"] = static_cast<double>(faults);
+  state.counters["first_hour_worst_add_ns"] = first_hour_worst;
+  state.counters["page_fault_ns"] = fault_ns;
   state.counters["hour_worst_add_ns"] = worsts[worsts.size() / 2];
   state.counters["max_add_ns"] = worsts.back();
   state.counters["bytes"] = text_store.total_size;
@@ -279,6 +314,7 @@ BENCHMARK(BM_ReadCopyOfTheSameBytes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  heap_keeps_memory();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "core/plugin_state.h"
 #include "core/print.h"
@@ -11,6 +13,22 @@ std::atomic<bool> log_banner_written{false};
 namespace {
 constexpr std::size_t message_max = 255;
 constexpr char banner[] = "***********************\n Velkor Log \n***********************\n";
+
+// The file stays open from one line to the next: opening and closing it for every line cost the
+// game's frame several system calls whenever the plugin logged from it; a line now costs one
+// write. It is opened again when log_path names another file. Any thread may log; the lock is
+// held only around the file's use and needs no set-up.
+std::atomic_flag file_busy = ATOMIC_FLAG_INIT;
+std::FILE* open_file = nullptr;
+char open_path[sizeof log_path] = "";
+
+std::FILE* log_file() {
+  if (open_file != nullptr && std::strcmp(open_path, log_path) == 0) return open_file;
+  if (open_file != nullptr) std::fclose(open_file);
+  open_file = plat::file_open(log_path, "a+");
+  copy_text(open_path, sizeof open_path, open_file != nullptr ? log_path : "");
+  return open_file;
+}
 }  // namespace
 
 void debug_log_write(const char* text) {
@@ -18,10 +36,12 @@ void debug_log_write(const char* text) {
   char message[message_max + 1];
   copy_text(message, sizeof message, text);  // the text is data, never a format
 
-  if (std::FILE* file = plat::file_open(log_path, "a+")) {
-    if (!log_banner_written.exchange(true)) std::fputs(banner, file);
-    std::fprintf(file, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
-    std::fclose(file);
+  while (file_busy.test_and_set(std::memory_order_acquire)) plat::sleep_ms(0);
+  if (std::FILE* out = log_file()) {
+    if (!log_banner_written.exchange(true)) std::fputs(banner, out);
+    std::fprintf(out, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
+    std::fflush(out);
   }
+  file_busy.clear(std::memory_order_release);
   config_log_append(message);
 }

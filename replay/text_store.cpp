@@ -7,7 +7,6 @@ TextStore text_store{};
 
 namespace {
 
-constexpr u32 first_capacity = 8;
 constexpr u32 end_marker = 0xFFFFFFFF;  // word 0 of the check block that follows the entries
 
 u32 load_frame(const u8* b) {
@@ -15,24 +14,106 @@ u32 load_frame(const u8* b) {
          static_cast<u32>(b[3]) << 24;
 }
 
-// Makes room for one more slot. The array doubles (in multiples of 8 slots) so that an hour
-// of one record per frame costs a logarithmic number of copies, not a quadratic amount.
-bool grow_for_one() {
-  TextStore& s = text_store;
-  if (s.entries != nullptr && s.capacity > s.count) return true;
-  u32 wanted = s.capacity < first_capacity ? first_capacity : s.capacity * 2;
-  if (wanted <= s.capacity) return false;  // the count no longer fits 32 bits
-  void* grown = std::realloc(s.entries, sizeof(TextEntry*) * static_cast<std::size_t>(wanted));
-  if (grown == nullptr) return false;
-  s.entries = static_cast<TextEntry**>(grown);
-  s.capacity = wanted;
+TextEntry** new_slots(u32 count) {
+  return static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * static_cast<std::size_t>(count)));
+}
+
+// The store's first allocation, made at its reset (a game's start): the first 8 slots, the first
+// chunk and the table that lists it, so that no frame early in a game allocates them.
+bool first_slots() {
+  TextEntrySlots& slots = text_store.entries;
+  auto* block = static_cast<TextEntry**>(
+      std::malloc(sizeof(TextEntry*) * (text_slot_first + text_slot_chunk) + sizeof(TextEntry**) * text_slot_table));
+  if (block == nullptr) return false;
+  auto* table = reinterpret_cast<TextEntry***>(block + text_slot_first + text_slot_chunk);
+  for (u32 i = 0; i < text_slot_table; ++i) table[i] = nullptr;
+  table[0] = block + text_slot_first;
+  slots.first = block;
+  slots.tables[0] = table;
+  text_store.capacity = text_slot_first;
   return true;
 }
 
-bool owned_by_block(const TextEntry* entry) {
-  const u8* p = entry->frame_le;
-  const u8* block = text_store.loaded_block;
-  return block != nullptr && p >= block && p < block + text_store.loaded_size;
+// Makes room for one more slot: the first block, or one more chunk (and, every 1024 chunks, the
+// table that lists it), so that the slots filled so far stay where they are.
+bool grow_for_one() {
+  TextStore& s = text_store;
+  if (s.capacity > s.count) return true;
+  if (s.entries.first == nullptr) return first_slots();
+  if (s.capacity > 0xFFFFFFFFu - text_slot_chunk) return false;  // the count no longer fits 32 bits
+  u32 chunk = (s.capacity - text_slot_first) / text_slot_chunk;
+  TextEntry***& table = s.entries.tables[chunk / text_slot_table];
+  if (table == nullptr) {
+    table = static_cast<TextEntry***>(std::calloc(text_slot_table, sizeof(TextEntry**)));
+    if (table == nullptr) return false;
+  }
+  TextEntry**& slots = table[chunk % text_slot_table];
+  if (slots == nullptr) slots = new_slots(text_slot_chunk);  // the first chunk is there already
+  if (slots == nullptr) return false;
+  s.capacity += text_slot_chunk;
+  return true;
+}
+
+// Frees the chunks and tables, and the first allocation with the first chunk and table in it.
+void free_slots(TextEntrySlots& slots) {
+  for (u32 t = 0; t < text_slot_tables; ++t) {
+    TextEntry*** table = slots.tables[t];
+    if (table == nullptr) continue;
+    for (u32 i = t == 0 ? 1 : 0; i < text_slot_table; ++i) std::free(table[i]);
+    if (t != 0) std::free(table);
+  }
+  std::free(slots.first);
+}
+
+}  // namespace
+
+// A block of entries: this header, then the entries back to back.
+struct TextBlock {
+  TextBlock* older;
+  u32 used;  // bytes of entries behind the header
+  u32 size;
+};
+
+namespace {
+
+constexpr u32 text_block_bytes = 16 * 1024;
+constexpr u32 own_block_above = text_block_bytes / 4;  // a larger entry gets a block of its own
+
+TextBlock* new_block(u32 size) {
+  auto* block = static_cast<TextBlock*>(std::malloc(sizeof(TextBlock) + static_cast<std::size_t>(size)));
+  if (block != nullptr) *block = TextBlock{nullptr, 0, size};
+  return block;
+}
+
+u8* block_bytes(TextBlock* block) { return reinterpret_cast<u8*>(block + 1); }
+
+// Room for size bytes of a new entry, or null. A large entry's own block goes behind the newest
+// one, which stays the one to fill.
+u8* place_entry(u32 size) {
+  TextBlock*& newest = text_store.blocks;
+  if (newest != nullptr && newest->size - newest->used >= size) {
+    u8* at = block_bytes(newest) + newest->used;
+    newest->used += size;
+    return at;
+  }
+  if (size > own_block_above) {
+    TextBlock* own = new_block(size);
+    if (own == nullptr) return nullptr;
+    own->used = size;
+    if (newest != nullptr) {
+      own->older = newest->older;
+      newest->older = own;
+    } else {
+      newest = own;
+    }
+    return block_bytes(own);
+  }
+  TextBlock* block = new_block(text_block_bytes);
+  if (block == nullptr) return nullptr;
+  block->older = newest;
+  newest = block;
+  block->used = size;
+  return block_bytes(block);
 }
 
 // The first NUL at or after text; the data ends in one, so it is found before end. Eight bytes
@@ -68,32 +149,32 @@ bool text_entry_is_first_person(const TextEntry* entry) {
 
 void text_store_reset() {
   TextStore& s = text_store;
-  for (u32 i = 0; i < s.count; ++i)
-    if (!owned_by_block(s.entries[i])) std::free(s.entries[i]);
-  std::free(s.entries);
+  while (TextBlock* block = s.blocks) {
+    s.blocks = block->older;
+    std::free(block);
+  }
+  free_slots(s.entries);
   std::free(s.loaded_block);
   s = TextStore{};
-  s.entries = static_cast<TextEntry**>(std::malloc(sizeof(TextEntry*) * first_capacity));
-  s.capacity = s.entries != nullptr ? first_capacity : 0;
+  grow_for_one();  // the first 8 slots
 }
 
 void text_store_add(u32 frame, const char* text) {
   if (text == nullptr || text[0] == '\0' || frame == 0) return;
   if (!grow_for_one()) return;
   std::size_t length = std::strlen(text);
-  if (length > 0xFFFFFFFFu - 5) return;
-  auto* entry = static_cast<TextEntry*>(std::malloc(5 + length));
+  if (length > 0xFFFFFFFFu - 5 - sizeof(TextBlock)) return;
+  auto* entry = reinterpret_cast<TextEntry*>(place_entry(static_cast<u32>(5 + length)));
   if (entry == nullptr) return;
   for (int i = 0; i < 4; ++i) entry->frame_le[i] = static_cast<u8>(frame >> (8 * i));
   std::memcpy(entry->frame_le + 4, text, length + 1);
 
   TextStore& s = text_store;
   if (s.play_cursor > s.count) s.play_cursor = s.count;
-  // The entry goes in at the play position. In a live game that is the end of the list; should
-  // a line arrive while a replay is read, the later entries move up instead of being lost.
-  if (s.play_cursor < s.count)
-    std::memmove(s.entries + s.play_cursor + 1, s.entries + s.play_cursor,
-                 sizeof(TextEntry*) * (s.count - s.play_cursor));
+  // The entry goes in at the play position. In a live game, the only time the plugin adds, that
+  // is the end of the list; should a line arrive while a replay is read, the later entries move
+  // up instead of being lost.
+  for (u32 i = s.count; i > s.play_cursor; --i) s.entries[i] = s.entries[i - 1];
   s.entries[s.play_cursor] = entry;
   ++s.count;
   ++s.play_cursor;

@@ -17,10 +17,40 @@ u32 text_entry_size(const TextEntry* entry);
 // A first-person record ("~" position or "^" header), never shown as text.
 bool text_entry_is_first_person(const TextEntry* entry);
 
+// The store's slots, one pointer to an entry each: the first 8 in a block of their own (all a
+// store offers after a reset; the same allocation holds the first chunk and table), every later
+// one in a chunk of 1024 slots, found through a table of 1024 chunks. Chunks and tables stay
+// where they were allocated, so an add never copies the slots already filled (a doubling array
+// copies all of them when it grows: 0.7 MB at once in the second half of an hour's game).
+// Finding slot i costs two table look-ups. 4096 tables hold every u32 index.
+inline constexpr u32 text_slot_first = 8;
+inline constexpr u32 text_slot_chunk = 1024;
+inline constexpr u32 text_slot_table = 1024;  // chunks a table holds
+inline constexpr u32 text_slot_tables = 4096;
+
+struct TextEntrySlots {
+  TextEntry** first;
+  TextEntry*** tables[text_slot_tables];
+
+  // The slot of entry index, which must lie below the store's capacity.
+  TextEntry*& operator[](u32 index) const {
+    if (index < text_slot_first) return first[index];
+    u32 i = index - text_slot_first;
+    return tables[i / (text_slot_chunk * text_slot_table)][i / text_slot_chunk % text_slot_table][i % text_slot_chunk];
+  }
+  // The first block: null before the first reset, and the one allocation a store holds after
+  // one (so the slots compare with nullptr as an array of them did).
+  operator void*() const { return first; }
+};
+
+// The bytes of the entries added (not those read from a replay) live in blocks of 16 kB, one
+// after the other; a reset frees the blocks, not the entries one by one.
+struct TextBlock;
+
 struct TextStore {
-  TextEntry** entries;
+  TextEntrySlots entries;
   u32 count;
-  u32 capacity;
+  u32 capacity;  // slots allocated: 8, then 1024 more with each chunk
   u32 total_size;     // serialized size; after a replay was read, what the reader set
   u32 play_cursor;    // next entry to hand out while a replay runs; equals count in a live game
   u32 browse_cursor;  // entry shown by the chat box's Up and Down keys
@@ -28,13 +58,16 @@ struct TextStore {
   // not freed one by one.
   u8* loaded_block;
   u32 loaded_size;
+  TextBlock* blocks;  // the newest block first
 };
 
 extern TextStore text_store;
 
 // Frees every entry and starts an empty store of 8 slots.
 void text_store_reset();
-// Appends a copy of text at frame; ignored for a null or empty text or frame 0.
+// Appends a copy of text at frame; ignored for a null or empty text or frame 0. Its time does
+// not grow with the store: a copy into the newest block, and now and then an allocation of a
+// fixed size (a block, a chunk of slots, every million entries a table).
 void text_store_add(u32 frame, const char* text);
 u32 text_store_count();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <thread>
@@ -160,6 +161,48 @@ TEST_F(Print, BannerIsWrittenOncePerProcessNotPerFile) {
   chat_print(PRINT_LOG, "two");
   EXPECT_EQ(dir.read("second-log.txt").find("Velkor Log"), std::string::npos);
   EXPECT_NE(dir.read("velkor-debug.txt").find("Velkor Log"), std::string::npos);
+}
+
+// The log file stays open between lines; a new path opens the new file, and the lines written
+// before stay whole in the old one.
+TEST_F(Print, LogLinesFollowTheLogPathWhenItChanges) {
+  chat_print(PRINT_LOG, "one");
+  snprintf(log_path, sizeof log_path, "%s", dir.file("second-log.txt").c_str());
+  chat_print(PRINT_LOG, "two");
+  snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+  chat_print(PRINT_LOG, "three");
+  std::regex first("\\*{23}\n Velkor Log \n\\*{23}\n\\d\\d:\\d\\d:\\d\\d-> one\n\\d\\d:\\d\\d:\\d\\d-> three\n");
+  std::regex second("\\d\\d:\\d\\d:\\d\\d-> two\n");
+  EXPECT_TRUE(std::regex_match(dir.read("velkor-debug.txt"), first)) << dir.read("velkor-debug.txt");
+  EXPECT_TRUE(std::regex_match(dir.read("second-log.txt"), second)) << dir.read("second-log.txt");
+}
+
+// Threads log at the same time: every line arrives once and whole.
+TEST_F(Print, LinesOfSeveralThreadsStayWhole) {
+  patches_installed = 0;  // log lines only
+  constexpr int threads = 4, lines = 300;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < lines; ++i) chat_print(PRINT_LOG, "thread %d line %d %s", t, i, std::string(100, 'a' + t).c_str());
+    });
+  for (std::thread& writer : writers) writer.join();
+  std::string log = dir.read("velkor-debug.txt");
+  std::regex line("\\d\\d:\\d\\d:\\d\\d-> thread (\\d) line (\\d+) ([a-d]{100})");
+  std::vector<int> seen(threads * lines, 0);
+  std::size_t start = log.find("\n", log.find("Velkor Log \n") + 12) + 1;
+  int count = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::smatch m;
+    std::string text = log.substr(start, end - start);
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    int t = std::stoi(m[1]);
+    EXPECT_EQ(m[3].str(), std::string(100, static_cast<char>('a' + t)));
+    ++seen[t * lines + std::stoi(m[2])];
+    ++count;
+  }
+  EXPECT_EQ(count, threads * lines);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), threads * lines);
 }
 
 TEST_F(Print, LogViewIsFedEvenWhenTheFileCannotBeOpened) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/game_calls.h"
 #include "core/game_memory.h"
@@ -17,8 +18,9 @@ constexpr u32 scratch_start = 0x00800000;
 u8* game_space = nullptr;
 u32 scratch_next = scratch_start;
 
-void record(const char* routine, const char* text, std::vector<u32> values) {
-  fake_game().calls.push_back({routine, text != nullptr ? text : "", std::move(values)});
+void record(const char* routine, const char* text, std::initializer_list<u32> values) {
+  if (!fake_game().recording) return;
+  fake_game().calls.push_back({routine, text != nullptr ? text : "", std::vector<u32>(values)});
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ struct FakeGame {
   std::function<u32()> replay_saved_routine = [] { return 1u; };
   std::function<u32(u32, u32, u32, u32)> replay_block_routine = [](u32, u32, u32, u32) { return 0u; };
   int install_patches_calls = 0;
+  // Off: the routines only answer (the frame benchmark times the plugin around them).
+  bool recording = true;
 
   std::vector<std::string> printed() const;  // texts shown by game_print_text, in order
   std::vector<GameCall> calls_to(const std::string& routine) const;

@@ -53,6 +53,7 @@
 #include "game/command_opcodes.h"
 #include "game/game_events.h"
 #include "game/game_stop.h"
+#include "game/hack_scan.h"
 #include "game/match_state.h"
 #include "game/observer.h"
 #include "online/launcher_thread.h"

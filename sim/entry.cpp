@@ -63,6 +63,8 @@ asm(".text\n"
     "  jmp 1b\n"
     "2:\n"
     "  mov %esp, 40(%eax)\n"   // esp_before
+    "  pushl 80(%eax)\n"       // in_eflags
+    "  popfl\n"
     "  mov 8(%eax), %ebx\n"
     "  mov 12(%eax), %ecx\n"
     "  mov 16(%eax), %edx\n"
@@ -70,9 +72,9 @@ asm(".text\n"
     "  mov 24(%eax), %edi\n"
     "  mov 28(%eax), %ebp\n"
     "  mov 4(%eax), %eax\n"
-    "  cld\n"
     "  call *sim_call_target\n"
     "  pushfl\n"
+    "  cld\n"                  // the stand-in's C++ runs with the flag clear, whatever came back
     "  push %eax\n"
     "  mov sim_current_call, %eax\n"
     "  pop 48(%eax)\n"         // out eax

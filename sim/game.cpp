@@ -14,6 +14,7 @@
 #include "core/lifecycle.h"
 #include "platform/posix/stand_in.h"
 #include "platform/posix/stand_in_gui.h"
+#include "platform/posix/strict.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"
@@ -41,6 +42,8 @@ u32 line_buffer = 0;
 
 constexpr u32 startup_routine = 0x004D1300;
 constexpr u32 sentinels[] = {0xA0A0A0A0, 0xB0B0B0B0, 0xC0C0C0C0, 0xD0D0D0D0, 0x50505050, 0xD1D1D1D1, 0xE0E0E0E0};
+// Carry, parity, zero and sign set, the direction flag clear: what the game's caller hands on.
+constexpr u32 caller_flags = 0x00C7;
 constexpr char register_names[][4] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
 
 // The game's original references to its three replay-saving buffers.
@@ -72,7 +75,23 @@ void listbox_line(plat::WindowHandle, const char* text) { say("bnet " + visible(
 
 void* loaded_plugin = nullptr;
 
-u32 load_plugin_file(const std::string& name) {
+using EntryPoint = int (*)(void*, unsigned long, void*);
+
+// A library's entry point runs under the loader lock, as on Windows.
+int call_entry(EntryPoint entry, void* library, unsigned long reason) {
+  stand_in::loader_lock_enter();
+  int result = entry(library, reason, nullptr);
+  stand_in::loader_lock_leave();
+  return result;
+}
+
+// The file loaded as the plugin (a scenario may load another library in its place).
+std::string plugin_file_name(const std::string& name) {
+  return name == "vlk114.qpl" && !setup.plugin_file.empty() ? setup.plugin_file : name;
+}
+
+u32 load_plugin_file(const std::string& requested) {
+  std::string name = plugin_file_name(requested);
   std::string path = setup.dir + "/" + name;
   if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/" + name;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -83,8 +102,14 @@ u32 load_plugin_file(const std::string& name) {
   // The plugin's resources, which Windows finds in the module.
   if (void* resources = ::dlsym(library, stand_in::module_resources_symbol))
     stand_in::add_module_resources(library, static_cast<const stand_in::ModuleResources*>(resources));
-  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(library, "DllMain"));
-  if (entry == nullptr || entry(library, DLL_ATTACH, nullptr) == 0) {
+  auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
+  if (entry == nullptr) {
+    ::dlclose(library);
+    return 0;
+  }
+  if (call_entry(entry, library, DLL_ATTACH) == 0) {
+    // Windows tells the library of its unloading also after a failed attach.
+    call_entry(entry, library, DLL_DETACH);
     ::dlclose(library);
     return 0;
   }
@@ -95,28 +120,29 @@ u32 load_plugin_file(const std::string& name) {
 // The launcher: asks the plugin's exports in its own process and writes the loader patch into
 // the game's, then unloads the plugin again.
 bool launcher_default() {
-  std::string path = setup.dir + "/vlk114.qpl";
-  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/vlk114.qpl";
+  const std::string file = plugin_file_name("vlk114.qpl");
+  std::string path = setup.dir + "/" + file;
+  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/" + file;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     say(std::string("launcher: ") + ::dlerror());
     return false;
   }
-  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(library, "DllMain"));
+  auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
   auto get_name = reinterpret_cast<void (*)(char*)>(::dlsym(library, "QPLGetName"));
   auto build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetBuildversion"));
   auto game_build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetStarcraftBuild"));
   auto apply_patch = reinterpret_cast<bool (*)(plat::ProcessHandle)>(::dlsym(library, "ApplyPatch"));
   bool patched = false;
   if (entry != nullptr && get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
-    entry(library, DLL_ATTACH, nullptr);
+    call_entry(entry, library, DLL_ATTACH);
     char name[64] = {};
     get_name(name);
     say("launcher " + std::string(name) + ", build " + std::to_string(build()) + ", game build " +
         std::to_string(game_build()));
     patched = apply_patch(plat::current_process());
     say(patched ? "launcher patch applied" : "launcher patch failed");
-    entry(library, DLL_DETACH, nullptr);
+    call_entry(entry, library, DLL_DETACH);
   }
   ::dlclose(library);
   return patched;
@@ -305,6 +331,8 @@ void game_reset(const Setup& new_setup, Output new_output) {
   routines_install();
   lay_out_game_code();
   lay_out_world();
+  image_protect();
+  stand_in::set_fault_observer([](const char* text) { say(std::string("fault ") + text); });
   set_behaviours();
   window_reset();
   chat_box_reset();
@@ -325,10 +353,12 @@ void set_dir(const std::string& dir) {
 
 void unload() {
   if (loaded_plugin == nullptr) return;
-  auto entry = reinterpret_cast<int (*)(void*, unsigned long, void*)>(::dlsym(loaded_plugin, "DllMain"));
-  if (entry != nullptr) entry(loaded_plugin, DLL_DETACH, nullptr);
+  auto entry = reinterpret_cast<EntryPoint>(::dlsym(loaded_plugin, "DllMain"));
+  if (entry != nullptr) call_entry(entry, loaded_plugin, DLL_DETACH);
   loaded_plugin = nullptr;
 }
+
+void set_plugin_file(const std::string& name) { setup.plugin_file = name; }
 
 void set_exe(const std::string& name) {
   setup.exe = name;
@@ -404,8 +434,12 @@ void print_line(const std::string& text) {
   call_routine(game::game_print_text.address, {{EAX, 0}, {EDI, line_buffer}}, {}, 0, "print");
 }
 
+// A scenario's poke writes like a program that changes the protection first.
 void poke(u32 address, const std::vector<u8>& bytes) {
-  std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.data(), bytes.size());
+  if (address >= image_base && address < data_begin)
+    stand_in::section_write(address, bytes.data(), static_cast<u32>(bytes.size()));
+  else
+    std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.data(), bytes.size());
 }
 
 void peek(u32 address, u32 length) {
@@ -456,14 +490,16 @@ GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, s
   std::memcpy(in, sentinels, sizeof in);
   for (auto [reg, value] : registers) in[reg] = value;
   GameCall call{address, in[EAX], in[EBX], in[ECX], in[EDX], in[ESI], in[EDI], in[EBP],
-                static_cast<u32>(args.size()), args.data(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                static_cast<u32>(args.size()), args.data(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, caller_flags};
   sim_game_call(&call);
+  stand_in::faults_drain();
   sim_current_call = outer_call;
   sim_saved_esp = outer_esp;
   sim_call_target = outer_target;
   const u32 out[] = {call.out_eax, call.out_ebx, call.out_ecx, call.out_edx, call.out_esi, call.out_edi, call.out_ebp};
   for (int reg : {EBX, ESI, EDI, EBP})
     if (out[reg] != in[reg]) say(std::string("fault ") + what + ": " + register_names[reg] + " not preserved");
+  if ((call.out_eflags & direction_flag) != 0) say(std::string("fault ") + what + ": direction flag set");
   if (call.popped() != expected_pops)
     say(std::string("fault ") + what + ": removed " + std::to_string(call.popped()) + " argument bytes, not " +
         std::to_string(expected_pops));

@@ -18,6 +18,7 @@ struct Setup {
   u32 version_ms = 0x0001000E;      // 1.14
   u32 version_ls = 0x00000001;      // .0.1
   std::string plugin_folder;        // where vlk114.qpl is found when the game folder has none
+  std::string plugin_file;          // a library loaded in place of vlk114.qpl (empty: the plugin)
 };
 
 // Loads the plugin for the game's start-up; returns its module handle or 0.
@@ -33,6 +34,9 @@ void set_launcher_step(std::function<bool()> launcher);
 void set_dir(const std::string& dir);
 void set_exe(const std::string& name);
 void set_version(u32 version_ms, u32 version_ls);
+// The library file (game folder, else beside the stand-in) that the launcher and the game load
+// in place of vlk114.qpl.
+void set_plugin_file(const std::string& name);
 void answer_next_box(int answer);
 bool load();
 // The game process ends: the plugin's detach runs.

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+#include "platform/posix/strict.h"
+
 namespace sim {
 
 namespace {
@@ -14,6 +17,12 @@ u8* at(u32 address) { return reinterpret_cast<u8*>(static_cast<std::uintptr_t>(a
 }  // namespace
 
 void image_reset() {
+  if (pristine != nullptr) {
+    // Open again for the new layout.
+    stand_in::sections_clear();
+    stand_in::protect_section(image_base, heap_end - image_base, plat::PROTECT_RWX);
+    stand_in::sections_clear();
+  }
   if (pristine == nullptr) {
     void* image = ::mmap(at(image_base), heap_end - image_base, PROT_READ | PROT_WRITE | PROT_EXEC,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
@@ -22,14 +31,32 @@ void image_reset() {
       std::exit(2);
     }
     pristine = new u8[image_end - image_base];
+    stand_in::memory_guard_install();
   }
   std::memset(at(image_base), 0, heap_end - image_base);
   std::memset(pristine, 0, image_end - image_base);
   heap_next = heap_base;
 }
 
+void image_protect() {
+  struct Section {
+    u32 begin, end, protection;
+  };
+  const Section sections[] = {
+      {image_base, code_begin, stand_in::PROTECT_READ},             // the headers
+      {code_begin, code_end, plat::PROTECT_RX},                     // .text
+      {code_end, stand_in_code_begin, stand_in::PROTECT_READ},      // .rdata: the import slots
+      {stand_in_code_begin, data_begin, plat::PROTECT_RX},          // the stand-in's system routines
+      {data_begin, heap_end, plat::PROTECT_RW},                     // .data and the game's heap
+  };
+  for (const Section& section : sections) stand_in::protect_section(section.begin, section.end - section.begin, section.protection);
+}
+
 void game_write(u32 address, const void* bytes, u32 length) {
-  std::memcpy(at(address), bytes, length);
+  if (address < data_begin)
+    stand_in::section_write(address, bytes, length);
+  else
+    std::memcpy(at(address), bytes, length);
   if (address >= image_base && address + length <= image_end) std::memcpy(pristine + (address - image_base), bytes, length);
 }
 

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "core/game_map.h"
+#include "sim/entry.h"
+#include "sim/world.h"
 #include "sim/image.h"
 
 extern "C" void sim_routine_entry();
@@ -36,7 +38,14 @@ struct EntryFrame {
 struct Layout {
   RoutineId id;
   std::vector<u8> code;  // empty: a frame prologue of max(displaced, 3) bytes
+  u32 call_target = 0;   // not 0: the code begins with E8 rel32, a call of this address
 };
+
+// Game code that the hook sites inside routines call (a hook must move those calls intact).
+constexpr u32 status_refresh_address = 0x004E4700;
+// MOV EAX, [ESI+0Ch]; MOV ECX, [ESI+18h]; RET: the recording block's size and frame.
+constexpr u32 recording_block_fields = 0x004CCE00;
+const std::vector<u8> recording_block_fields_code = {0x8B, 0x46, 0x0C, 0x8B, 0x4E, 0x18, 0xC3};
 
 const std::vector<RoutineInfo> table = {
     {RoutineId::chat_line, "chat_line", game::game_chat_line.address, 6, 3, 12},
@@ -67,6 +76,7 @@ const std::vector<RoutineInfo> table = {
     {RoutineId::command_recorded, "command_recorded", game::command_recorded_site.address, 5, 0, 0},
     {RoutineId::replay_command, "replay_command", game::replay_command_site.address, 5, 0, 0},
     {RoutineId::selection_refresh_resume, "selection_refresh_resume", game::selection_refresh_resume.address, 0, 0, 0},
+    {RoutineId::status_refresh, "status_refresh", status_refresh_address, 0, 0, 0},
     {RoutineId::set_font, "set_font", game::game_set_font.address, 0, 0, 0},
     {RoutineId::draw_text, "draw_text", game::game_draw_text.address, 0, 2, 4},
     {RoutineId::refresh_rect, "refresh_rect", game::game_refresh_rect.address, 0, 1, 4},
@@ -98,8 +108,11 @@ const std::vector<Layout> own_code = {
     {RoutineId::game_end, {0xA1, 0x84, 0x16, 0x51, 0x00}},
     // MOV BYTE [ECX+18h], 8; NOP; then at 0x0044FE44: CMP DWORD [EAX], 0Ch; NOP
     {RoutineId::chat_format, {0xC6, 0x41, 0x18, 0x08, 0x90, 0x83, 0x38, 0x0C, 0x90}},
-    // MOV EAX, [ESI+0Ch]; MOV ECX, [ESI+18h]  (bytes in the block, the block's frame)
-    {RoutineId::command_recorded, {0x8B, 0x46, 0x0C, 0x8B, 0x4E, 0x18}},
+    // CALL recording_block_fields (eax: bytes in the block, ecx: the block's frame); CDQ
+    {RoutineId::command_recorded, {0xE8, 0, 0, 0, 0, 0x99}, recording_block_fields},
+    // Inside routines: CALL 0x00499130 (the selection update); CALL status_refresh
+    {RoutineId::selection_store, {0xE8, 0, 0, 0, 0}, game::game_selection_update.address},
+    {RoutineId::status_end, {0xE8, 0, 0, 0, 0}, status_refresh_address},
     // MOV ECX, EAX; MOVZX EAX, BYTE [ECX]
     {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01}},
     // The end of the selection refresh, where observer mode resumes the game: its own code.
@@ -107,6 +120,18 @@ const std::vector<Layout> own_code = {
     // CMP WORD [ECX+22h], 0; JE 0x004E44AE; OR EAX, 1  (eax bit 0: the word was not 0)
     {RoutineId::status_begin, {0x66, 0x83, 0x79, 0x22, 0x00, 0x0F, 0x84, 0x03, 0x00, 0x00, 0x00, 0x83, 0xC8, 0x01}},
 };
+
+// Sites inside routines, where the game's code goes on with the flags it had before the hook;
+// the stand-in's code there leaves the flags alone.
+bool flags_live_after(RoutineId id) {
+  switch (id) {
+    case RoutineId::selection_store: case RoutineId::status_end: case RoutineId::overlay_text:
+    case RoutineId::overlay_refresh: case RoutineId::game_end: case RoutineId::command_recorded:
+    case RoutineId::replay_command:
+      return true;
+    default: return false;
+  }
+}
 
 std::mutex calls_mutex;
 std::array<std::vector<RoutineCall>, static_cast<std::size_t>(RoutineId::count)> calls;
@@ -130,7 +155,7 @@ u32 leave_stub(bool frame_prologue, u32 pops) {
   }
 }
 
-u32 load(u32 address) {
+u32 load_word(u32 address) {
   u32 value;
   std::memcpy(&value, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof value);
   return value;
@@ -149,6 +174,10 @@ void routines_install() {
     std::vector<u8> code;
     if (const Layout* layout = own_layout(info.id)) {
       code = layout->code;
+      if (layout->call_target != 0) {
+        u32 displacement = layout->call_target - info.address - 5;
+        std::memcpy(code.data() + 1, &displacement, sizeof displacement);
+      }
     } else {
       code = {0x55, 0x89, 0xE5};  // PUSH EBP; MOV EBP, ESP
       while (code.size() < info.displaced) code.push_back(0x90);
@@ -162,6 +191,7 @@ void routines_install() {
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<u8>(displacement >> (8 * i)));
     game_write(info.address, code.data(), static_cast<u32>(code.size()));
   }
+  game_write(recording_block_fields, recording_block_fields_code.data(), static_cast<u32>(recording_block_fields_code.size()));
 }
 
 void routine_behaviour(RoutineId id, std::function<void(RoutineCall&)> behaviour) {
@@ -194,17 +224,23 @@ extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
   u32 return_slot = above;
   if (frame_prologue) {
     // PUSH EBP saved the caller's ebp just above the id; MOV EBP, ESP pointed ebp at it.
-    call.entry_ebp = sim::load(above);
+    call.entry_ebp = sim::load_word(above);
     call.prologue_ran = frame->ebp == above;
     return_slot = above + 4;
   }
   call.entry_esp = return_slot;
-  for (u32 i = 0; i < info.arg_count; ++i) call.args.push_back(sim::load(return_slot + 4 + 4 * i));
+  for (u32 i = 0; i < info.arg_count; ++i) call.args.push_back(sim::load_word(return_slot + 4 + 4 * i));
 
   {
     std::lock_guard lock(sim::calls_mutex);
     sim::calls[static_cast<std::size_t>(id)].push_back(call);  // as the routine saw it
   }
+  if ((frame->eflags & sim::direction_flag) != 0) sim::say(std::string("fault ") + info.name + ": direction flag set on entry");
+  // Entered straight from the game's call (through whatever the plugin put at the site).
+  const sim::GameCall* game_call = sim_current_call;
+  if (sim::flags_live_after(id) && game_call != nullptr && game_call->target == info.address &&
+      (frame->eflags & sim::checked_flags) != (game_call->in_eflags & sim::checked_flags))
+    sim::say(std::string("fault ") + info.name + ": flags changed by the hook");
   if (const auto& behaviour = sim::behaviours[static_cast<std::size_t>(id)]) behaviour(call);
   frame->eax = call.eax;
   frame->ebx = call.ebx;

@@ -17,6 +17,8 @@ enum class RoutineId : u32 {
   status_begin, status_end, overlay_text, overlay_refresh, lobby_update, lobby_reset_a, lobby_reset_b,
   lobby_slot_left, replay_block, game_end, chat_format, command_recorded, replay_command,
   selection_refresh_resume,
+  // called by the game's code at a hook site
+  status_refresh,
   // called by the plugin
   set_font, draw_text, refresh_rect, chat_box_refresh, lobby_print, unit_from_id, unit_name, replay_pause,
   move_screen, command_length, save_replay, recall_group, order_marker, selection_update,

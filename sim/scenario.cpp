@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
@@ -319,6 +320,9 @@ std::string run_line(const Line& line) {
   } else if (line.action == "load-module") {
     if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
     load_module(text);
+  } else if (line.action == "plugin") {
+    if (rest.empty()) return "plugin needs a file name";
+    set_plugin_file(rest);
   } else if (line.action == "file-attributes") {
     std::size_t space = rest.rfind(' ');
     if (space == std::string::npos || !unescape(rest.substr(0, space), &text) || text.empty() ||
@@ -356,6 +360,7 @@ bool run_scenario(std::istream& scenario, ScenarioError* error) {
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;
     std::string problem = run_line(split(text.substr(start)));
+    stand_in::faults_drain();  // writes into code that the game's threads made meanwhile
     if (!problem.empty()) {
       *error = {number, problem + ": " + text};
       return false;

@@ -1,17 +1,22 @@
 // Memory services of the stand-in: executable blocks, page protection, and the process
 // memory functions, which fail where Windows would (unmapped or no-access pages).
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 
 namespace {
 
@@ -24,9 +29,21 @@ struct FakeProcess {
   u8* bytes;
 };
 
-// Pages whose protection the stand-in changed; unknown pages count as read-write-execute,
-// which is how the game image is mapped.
+// Pages whose protection the stand-in set (sections, virtual_protect); unknown pages count as
+// read-write-execute.
 std::map<std::uintptr_t, u32> page_protection;
+
+// The sections of an image, for the signal handler: fixed slots written before the guard can
+// fire, read without a lock.
+struct Section {
+  std::atomic<u32> begin{0}, end{0}, protection{0};
+};
+Section sections[8];
+std::atomic<u32> section_count{0};
+
+// Writes into sections that the handler let through, until faults_drain reports them.
+std::atomic<u32> guarded_writes[64];
+std::atomic<u32> guarded_write_count{0};
 
 std::uintptr_t page_size() { return static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)); }
 
@@ -35,6 +52,7 @@ int host_protection(u32 protection) {
     case plat::PROTECT_RW: return PROT_READ | PROT_WRITE;
     case plat::PROTECT_RX: return PROT_READ | PROT_EXEC;
     case plat::PROTECT_RWX: return PROT_READ | PROT_WRITE | PROT_EXEC;
+    case stand_in::PROTECT_READ: return PROT_READ;
     default: return PROT_NONE;
   }
 }
@@ -48,6 +66,32 @@ bool set_protection(std::uintptr_t address, u32 size, u32 protection, u32* old_p
   if (::mprotect(reinterpret_cast<void*>(first), end - first, host_protection(protection)) != 0) return false;
   for (std::uintptr_t page = first; page < end; page += page_size()) page_protection[page] = protection;
   return true;
+}
+
+bool writable(u32 protection) { return protection == plat::PROTECT_RW || protection == plat::PROTECT_RWX; }
+
+const Section* section_of(std::uintptr_t address) {
+  u32 count = section_count.load();
+  for (u32 i = 0; i < count && i < std::size(sections); ++i)
+    if (address >= sections[i].begin.load() && address < sections[i].end.load()) return &sections[i];
+  return nullptr;
+}
+
+// A write into a section without write access: let it through and note it. Anything else
+// crashes as it would without the handler.
+void guard_handler(int, siginfo_t* info, void*) {
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const Section* section = section_of(address);
+  if (section == nullptr || writable(section->protection.load()) || section->protection.load() == 0) {
+    ::signal(SIGSEGV, SIG_DFL);
+    return;
+  }
+  u32 slot = guarded_write_count.fetch_add(1);
+  if (slot < std::size(guarded_writes)) guarded_writes[slot].store(static_cast<u32>(address));
+  std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+  if (::mprotect(reinterpret_cast<void*>(page), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)),
+                 PROT_READ | PROT_WRITE | PROT_EXEC) != 0)
+    ::signal(SIGSEGV, SIG_DFL);
 }
 
 // A read probe that cannot fault: the kernel copies from the address into a pipe and
@@ -87,7 +131,62 @@ void destroy_fake_process(plat::ProcessHandle process) {
 
 void set_no_access(void* address, u32 size, bool no_access) {
   std::lock_guard lock(memory_mutex);
-  set_protection(reinterpret_cast<std::uintptr_t>(address), size, no_access ? 0u : plat::PROTECT_RWX, nullptr);
+  auto at = reinterpret_cast<std::uintptr_t>(address);
+  const Section* section = section_of(at);
+  u32 normal = section != nullptr ? section->protection.load() : plat::PROTECT_RWX;
+  set_protection(at, size, no_access ? 0u : normal, nullptr);
+}
+
+void protect_section(u32 address, u32 size, u32 protection) {
+  std::lock_guard lock(memory_mutex);
+  u32 slot = section_count.load();
+  if (slot < std::size(sections)) {
+    sections[slot].begin.store(address);
+    sections[slot].end.store(address + size);
+    sections[slot].protection.store(protection);
+    section_count.store(slot + 1);
+  }
+  set_protection(address, size, protection, nullptr);
+}
+
+void sections_clear() {
+  std::lock_guard lock(memory_mutex);
+  section_count.store(0);
+}
+
+void memory_guard_install() {
+  struct sigaction action {};
+  action.sa_sigaction = guard_handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGSEGV, &action, nullptr);
+}
+
+void section_write(u32 address, const void* bytes, u32 length) {
+  if (length == 0) return;
+  void* at = reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
+  std::lock_guard lock(memory_mutex);
+  u32 old_protection = 0;
+  set_protection(address, length, plat::PROTECT_RWX, &old_protection);
+  std::memcpy(at, bytes, length);
+  // Each page goes back to what it was (a write may cross into another section).
+  std::uintptr_t first = address & ~(page_size() - 1);
+  for (std::uintptr_t page = first; page < address + length; page += page_size()) {
+    const Section* section = section_of(page);
+    set_protection(page, 1, section != nullptr ? section->protection.load() : old_protection, nullptr);
+  }
+}
+
+void faults_drain() {
+  u32 count = guarded_write_count.exchange(0);
+  for (u32 i = 0; i < count && i < std::size(guarded_writes); ++i) {
+    u32 address = guarded_writes[i].load();
+    char text[96];
+    std::snprintf(text, sizeof text, "write into the game's code at 0x%08X without a protection change", address);
+    report_fault(text);
+    std::lock_guard lock(memory_mutex);
+    if (const Section* section = section_of(address)) set_protection(address, 1, section->protection.load(), nullptr);
+  }
 }
 
 }  // namespace stand_in
@@ -133,12 +232,12 @@ bool write_process_memory(ProcessHandle process, u32 address, const void* data, 
   }
   void* target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
   if (!memory_readable(target, size)) return false;
-  // Like Windows, the write goes through on code pages by lifting their protection.
-  {
-    std::lock_guard lock(memory_mutex);
-    if (!set_protection(static_cast<std::uintptr_t>(address), size, PROTECT_RWX, nullptr)) return false;
-  }
+  // Like Windows, the write goes through on code pages by lifting their protection for it.
+  std::lock_guard lock(memory_mutex);
+  u32 old_protection = 0;
+  if (!set_protection(static_cast<std::uintptr_t>(address), size, PROTECT_RWX, &old_protection)) return false;
   std::memcpy(target, data, size);
+  set_protection(static_cast<std::uintptr_t>(address), size, old_protection, nullptr);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct ThreadRecord {
   plat::ThreadEntry entry;
   void* arg;
   std::atomic<int> holders{2};
+  std::atomic<bool> finished{false};
   bool joined = false;
 };
 
@@ -51,7 +53,12 @@ void release(ThreadRecord* record) {
 
 void* thread_main(void* raw) {
   auto* record = static_cast<ThreadRecord*>(raw);
+  // A new thread starts only when the loader lock is free (Windows takes it for the thread's
+  // attach notifications, also for libraries that disabled theirs).
+  stand_in::loader_lock_enter();
+  stand_in::loader_lock_leave();
   record->entry(record->arg);
+  record->finished.store(true);
   release(record);
   return nullptr;
 }
@@ -64,7 +71,18 @@ struct VersionBlock {
 };
 constexpr char version_tag[8] = "VS_VER";
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(plat::CriticalSection::storage));
+// A zeroed pthread mutex works, a zeroed Windows critical section does not: a mark behind the
+// mutex tells a created section from memory that merely looks like one.
+constexpr unsigned char created_mark[8] = {'c', 'r', 'i', 't', 's', 'e', 'c', 0x5A};
+constexpr std::size_t created_mark_at = sizeof(plat::CriticalSection::storage) - sizeof created_mark;
+static_assert(sizeof(pthread_mutex_t) <= created_mark_at);
+
+bool created(plat::CriticalSection* cs, const char* use) {
+  if (std::memcmp(cs->storage + created_mark_at, created_mark, sizeof created_mark) == 0) return true;
+  std::string text = std::string("critical section ") + use + " before it was created";
+  stand_in::report_fault(text.c_str());
+  return false;
+}
 
 }  // namespace
 
@@ -148,6 +166,11 @@ ThreadHandle thread_start(ThreadEntry entry, void* arg) {
 void thread_wait(ThreadHandle thread) {
   if (thread == nullptr) return;
   auto* record = static_cast<ThreadRecord*>(thread);
+  if (!record->joined && !record->finished.load() && stand_in::loader_lock_held()) {
+    // On Windows this waits for ever: the thread cannot start before the lock is released.
+    stand_in::report_fault("wait on a thread inside a library's entry point (loader lock held)");
+    return;
+  }
   if (!record->joined) ::pthread_join(record->thread, nullptr);
   record->joined = true;
 }
@@ -160,6 +183,7 @@ void thread_close(ThreadHandle thread) {
 }
 
 void critical_section_init(CriticalSection* cs) {
+  std::memcpy(cs->storage + created_mark_at, created_mark, sizeof created_mark);
   pthread_mutexattr_t attr;
   ::pthread_mutexattr_init(&attr);
   ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
@@ -168,10 +192,12 @@ void critical_section_init(CriticalSection* cs) {
 }
 
 void critical_section_enter(CriticalSection* cs) {
+  if (!created(cs, "entered")) plat::critical_section_init(cs);  // so that the run can go on
   ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
 }
 
 void critical_section_leave(CriticalSection* cs) {
+  if (!created(cs, "left")) plat::critical_section_init(cs);
   ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
 }
 

@@ -101,7 +101,8 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
       {"lobby reset b", RoutineId::lobby_reset_b, {}, {}, {}},
       {"lobby slot left", RoutineId::lobby_slot_left, {{EAX, 3}}, {}, {}},
       {"replay block", RoutineId::replay_block, {}, {size_out, 0x100, 0x200, 0x300}, {}},
-      {"command recorded", RoutineId::command_recorded, {{EBX, select}, {ESI, block}}, {}, {{EAX, 123}, {ECX, 456}}},
+      {"command recorded", RoutineId::command_recorded, {{EBX, select}, {ESI, block}}, {},
+       {{EAX, 123}, {ECX, 456}, {EDX, 0}}},  // CALL of the block's fields; CDQ
       {"replay command", RoutineId::replay_command, {{EAX, order}}, {}, {{ECX, order}, {EAX, 0x14}}},
   };
 

@@ -6,6 +6,7 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "platform/posix/stand_in_gui.h"
+#include "platform/posix/strict.h"
 #include "tests/core/exports.h"
 #include "ui/resource_table.h"
 
@@ -16,7 +17,10 @@ void SimTest::SetUp() {
   sim::set_launcher_step([] { return ApplyPatch(plat::current_process()); });
   sim::set_plugin_loader([this](const std::string&) -> u32 {
     stand_in::add_module_resources(reinterpret_cast<plat::ModuleHandle>(0x10000000), &velkor_module_resources);
+    // Under the loader lock, as Windows runs a library's entry point.
+    stand_in::loader_lock_enter();
     plugin_attached = DllMain(reinterpret_cast<plat::ModuleHandle>(0x10000000), DLL_ATTACH, nullptr) != 0;
+    stand_in::loader_lock_leave();
     return plugin_attached ? 0x10000000u : 0u;
   });
   log_banner_written = false;

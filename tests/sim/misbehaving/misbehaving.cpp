@@ -1,0 +1,75 @@
+// A library that the game stand-in loads in place of the plugin and that breaks one rule of
+// Windows in the game's process (chosen by MISBEHAVIOUR at build time). Each must earn its
+// "fault" line from the stand-in; the plugin itself must earn none.
+#include <cstring>
+
+#include "core/game_map.h"
+#include "core/loader_patch.h"
+#include "platform/platform.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag };
+
+namespace {
+
+bool in_game_process() {
+  char exe[260];
+  plat::module_file_name(nullptr, exe, sizeof exe);
+  const char* name = std::strrchr(exe, '/');
+  name = name != nullptr ? name + 1 : exe;
+  return strncasecmp(name, "starcraft", 9) == 0;
+}
+
+unsigned PLAT_CALLBACK idle_thread(void*) { return 0; }
+
+plat::CriticalSection lock;
+
+// Returns to the game's caller with the direction flag set.
+extern "C" void misbehaving_hook();
+asm(".text\n"
+    ".globl misbehaving_hook\n"
+    "misbehaving_hook:\n"
+    "  std\n"
+    "  ret\n");
+
+void misbehave() {
+  switch (MISBEHAVIOUR) {
+    case code_write:
+      // Two NOPs over the game's conditional jump, written straight into its code.
+      *reinterpret_cast<volatile u16*>(static_cast<std::uintptr_t>(game::nop_patch_site.address)) = 0x9090;
+      break;
+    case attach_wait: {
+      plat::ThreadHandle thread = plat::thread_start(idle_thread, nullptr);
+      plat::thread_wait(thread);
+      plat::thread_close(thread);
+      break;
+    }
+    case early_lock:
+      plat::critical_section_enter(&lock);
+      plat::critical_section_leave(&lock);
+      plat::critical_section_init(&lock);
+      break;
+    case direction_flag: {
+      // The game's start routine becomes a jump to the hook (written the proper way).
+      u8 jump[5] = {0xE9};
+      u32 at = game::game_start.address;
+      u32 displacement = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&misbehaving_hook)) - at - 5;
+      std::memcpy(jump + 1, &displacement, 4);
+      plat::write_process_memory(plat::current_process(), at, jump, sizeof jump);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+EXPORT int DllMain(void*, unsigned long reason, void*) {
+  if (reason == 1 && in_game_process()) misbehave();
+  return 1;
+}
+
+EXPORT void QPLGetName(char* out) { std::strcpy(out, "Misbehaving"); }
+EXPORT int QPLGetBuildversion() { return 1; }
+EXPORT int QPLGetStarcraftBuild() { return 7; }
+EXPORT bool ApplyPatch(plat::ProcessHandle process) { return loader_patch_apply(process); }

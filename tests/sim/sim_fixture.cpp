@@ -26,6 +26,11 @@ void SimTest::SetUp() {
   log_banner_written = false;
 }
 
+void SimTest::TearDown() {
+  stand_in::faults_drain();
+  for (const std::string& line : output) EXPECT_NE(line.rfind("fault", 0), 0u) << line;
+}
+
 bool SimTest::load_plugin() {
   sim::load();
   return plugin_attached;

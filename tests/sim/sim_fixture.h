@@ -13,6 +13,8 @@
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // The plugin broke no rule of the stand-in: no "fault" line.
+  void TearDown() override;
   // The launcher's ApplyPatch and the game's start-up; true when the plugin attached.
   bool load_plugin();
   std::vector<std::string> take_output();

@@ -103,10 +103,11 @@ class StrictHooks : public SimTest {
 
 TEST_F(StrictHooks, ARelativeCallInsideARoutineReachesItsTargetThroughTheTrampoline) {
   // 0x004E462A: CALL status_refresh, displaced by the hook; the handler runs the trampoline.
+  u32 return_address = 0;
+  sim::routine_behaviour(RoutineId::status_refresh,
+                         [&](sim::RoutineCall& seen) { return_address = game_load<u32>(seen.entry_esp); });
   sim::GameCall call = sim::call_routine(game::game_status_end.address, {}, {}, 0, "status end");
-  auto refreshes = sim::routine_calls(RoutineId::status_refresh);
-  ASSERT_EQ(refreshes.size(), 1u) << "the displaced call reached its target once";
-  u32 return_address = game_load<u32>(refreshes[0].entry_esp);
+  EXPECT_EQ(sim::routine_calls(RoutineId::status_refresh).size(), 1u) << "the displaced call reached its target once";
   EXPECT_EQ(return_address, hook_slot_status_end + 5) << "called from the trampoline";
   EXPECT_EQ(sim::routine_calls(RoutineId::status_end).size(), 1u) << "and the routine went on behind the site";
   EXPECT_EQ(call.popped(), 0u);

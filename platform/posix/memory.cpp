@@ -41,6 +41,9 @@ struct Section {
 Section sections[8];
 std::atomic<u32> section_count{0};
 
+// The page size, read before the handler may need it (sysconf is no signal-safe call).
+std::atomic<std::uintptr_t> guard_page_size{4096};
+
 // Writes into sections that the handler let through, until faults_drain reports them.
 std::atomic<u32> guarded_writes[64];
 std::atomic<u32> guarded_write_count{0};
@@ -88,9 +91,9 @@ void guard_handler(int, siginfo_t* info, void*) {
   }
   u32 slot = guarded_write_count.fetch_add(1);
   if (slot < std::size(guarded_writes)) guarded_writes[slot].store(static_cast<u32>(address));
-  std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
-  if (::mprotect(reinterpret_cast<void*>(page), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)),
-                 PROT_READ | PROT_WRITE | PROT_EXEC) != 0)
+  const std::uintptr_t size = guard_page_size.load();
+  std::uintptr_t page = address & ~(size - 1);
+  if (::mprotect(reinterpret_cast<void*>(page), static_cast<std::size_t>(size), PROT_READ | PROT_WRITE | PROT_EXEC) != 0)
     ::signal(SIGSEGV, SIG_DFL);
 }
 
@@ -155,6 +158,7 @@ void sections_clear() {
 }
 
 void memory_guard_install() {
+  guard_page_size.store(page_size());
   struct sigaction action {};
   action.sa_sigaction = guard_handler;
   action.sa_flags = SA_SIGINFO;

@@ -9,7 +9,7 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag };
+enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag, attach_fails };
 
 namespace {
 
@@ -59,13 +59,19 @@ void misbehave() {
       plat::write_process_memory(plat::current_process(), at, jump, sizeof jump);
       break;
     }
+    case attach_fails: break;  // not a misbehaviour: the loader must still call the detach
   }
 }
 
 }  // namespace
 
 EXPORT int DllMain(void*, unsigned long reason, void*) {
-  if (reason == 1 && in_game_process()) misbehave();
+  if (!in_game_process()) return 1;
+  if (reason == 1) misbehave();
+  if (MISBEHAVIOUR == attach_fails) {
+    if (reason == 1) return 0;
+    plat::message_box(nullptr, "detached after a failed attach", "Misbehaving", plat::BOX_OK);
+  }
   return 1;
 }
 

@@ -24,7 +24,6 @@ on its first line ("ready ADDRESS"). What it prints after that line must follow 
 patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT."""
-import functools
 import os
 import re
 import shlex
@@ -65,18 +64,20 @@ def matches(expected, actual):
 
 
 def match_all(expected, actual):
-    """True when the printed lines follow the expected patterns."""
-    @functools.lru_cache(maxsize=None)
-    def follows(e, a):
-        if e == len(expected):
-            return a == len(actual)
+    """True when the printed lines follow the expected patterns (a table, not recursion: a
+    scenario may print thousands of lines)."""
+    # follows[e][a]: expected[e:] matches actual[a:]
+    follows = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    follows[len(expected)][len(actual)] = True
+    for e in range(len(expected) - 1, -1, -1):
         pattern, repeated = expected[e]
-        if repeated and follows(e + 1, a):
-            return True
-        if a == len(actual) or not matches(pattern, actual[a]):
-            return False
-        return follows(e if repeated else e + 1, a + 1)
-    return follows(0, 0)
+        for a in range(len(actual), -1, -1):
+            here = a < len(actual) and matches(pattern, actual[a])
+            if repeated:
+                follows[e][a] = follows[e + 1][a] or (here and follows[e][a + 1])
+            else:
+                follows[e][a] = here and follows[e + 1][a + 1]
+    return follows[0][0]
 
 
 def report(title, expected, actual):

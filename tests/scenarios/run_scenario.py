@@ -17,7 +17,7 @@ Lines the scenario prints that are not expected fail the test, except "launcher 
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
-on its first line ("ready ADDRESS"). What it prints after that line must follow the "#NAME> "
+on its first line ("ready ADDRESS"; "ready" alone: its first argument). What it prints after that line must follow the "#NAME> "
 patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
@@ -138,8 +138,13 @@ class Peer:
     def __init__(self, name, script, args):
         self.name = name
         path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers", script)
-        self.process = subprocess.Popen([sys.executable, path] + args, stdout=subprocess.PIPE, text=True)
+        # A pipe for standard input: the servers of peer_base take commands there.
+        self.process = subprocess.Popen([sys.executable, path] + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         ready = self.process.stdout.readline().split()
+        # "ready ADDRESS", or "ready" from a server told its address (the first argument)
+        if ready == ["ready"] and args:
+            ready.append(args[0])
         if len(ready) != 2 or ready[0] != "ready":
             self.process.kill()
             raise RuntimeError("peer %s did not start: %r" % (name, ready))
@@ -155,6 +160,7 @@ class Peer:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=30)
+        self.process.stdin.close()
         self.reader.join(timeout=30)
         return self.lines
 

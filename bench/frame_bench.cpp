@@ -65,7 +65,6 @@
 #include "game/observer.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
-#include "online/servers.h"
 #include "platform/posix/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
@@ -315,8 +314,10 @@ u32 battle_net_connection() {
     int server = client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
                      ? ::accept(listener, nullptr, nullptr)
                      : -1;
-    if (server < 0) return 0;
-    return address;  // the three sockets stay open for the process's life
+    if (server >= 0) return address;  // the three sockets stay open for the process's life
+    if (client >= 0) ::close(client);
+    ::close(listener);
+    return 0;
   }
   return 0;
 }

@@ -20,8 +20,8 @@ them, the velkor-rwt runs with what they printed, and what each peer saw.
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
-on its first line ("ready ADDRESS"; "ready" alone: its first argument). What it prints after that line must follow the "#NAME> "
-patterns (none: it prints nothing).
+on its first line ("ready ADDRESS"; "ready" alone: its first argument). What it prints after
+that line must follow the "#NAME> " patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
 
@@ -31,8 +31,8 @@ folder; "{NAME}" in the actions stands for "ADDRESS:PORT". A line
 "#! upload NAME GAMEID REPLAY" expects after the game exactly one replay in that store, sent
 as the game GAMEID ("nonzero": any number but 0) in chunks 0, 1, ... of 5000 bytes (the last
 one shorter), closed by one final post the page accepted, and byte-identical to the file
-REPLAY of the game folder; "#! upload NAME none" expects no post at all. "{NAME.replay}" in a "#$ " line stands for the stored replay."""
-import functools
+REPLAY of the game folder; "#! upload NAME none" expects no post at all. "{NAME.replay}" in a
+"#$ " line stands for the stored replay."""
 import json
 import os
 import re
@@ -77,18 +77,20 @@ def matches(expected, actual):
 
 
 def match_all(expected, actual):
-    """True when the printed lines follow the expected patterns."""
-    @functools.lru_cache(maxsize=None)
-    def follows(e, a):
-        if e == len(expected):
-            return a == len(actual)
+    """True when the printed lines follow the expected patterns (a table, not recursion: a
+    scenario may print thousands of lines)."""
+    # follows[e][a]: expected[e:] matches actual[a:]
+    follows = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    follows[len(expected)][len(actual)] = True
+    for e in range(len(expected) - 1, -1, -1):
         pattern, repeated = expected[e]
-        if repeated and follows(e + 1, a):
-            return True
-        if a == len(actual) or not matches(pattern, actual[a]):
-            return False
-        return follows(e if repeated else e + 1, a + 1)
-    return follows(0, 0)
+        for a in range(len(actual), -1, -1):
+            here = a < len(actual) and matches(pattern, actual[a])
+            if repeated:
+                follows[e][a] = follows[e + 1][a] or (here and follows[e][a + 1])
+            else:
+                follows[e][a] = here and follows[e + 1][a + 1]
+    return follows[0][0]
 
 
 def report(title, expected, actual):

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,35 @@ TEST_F(Lifecycle, MissingOrUnreadableVersionGoesStraightToTheRetryBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Wrong starcraft version detected");
   }
+}
+
+// GetModuleFileNameA may fail and leave its buffer as it was. At the first call (is this the
+// game?) the plugin then stays idle as in the launcher's process; later (the version check, the
+// game's folder) the version counts as unknown and the files are named without a folder, in
+// the current one.
+TEST_F(Lifecycle, AnExecutablePathTheSystemCannotGiveIsNeverUsed) {
+  host("StarCraft.exe");
+  stand_in::set_executable_path_fails_from(1);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(module_handle, nullptr);
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+  EXPECT_TRUE(stand_in::boxes().empty());
+
+  SetUp();
+  host("StarCraft.exe");
+  stand_in::set_executable_path_fails_from(2);
+  stand_in::set_thread_start_fails(true);
+  stand_in::queue_box_answer(plat::ANSWER_RETRY);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  std::filesystem::current_path(before);
+  ASSERT_FALSE(stand_in::boxes().empty());
+  EXPECT_EQ(stand_in::boxes()[0].caption, "Wrong starcraft version detected");
+  EXPECT_STREQ(game_directory, "");
+  EXPECT_STREQ(log_path, "velkor-debug.txt");
+  EXPECT_EQ(log_lines().back(), "Initialization complete") << "the log is in the current folder";
+  EXPECT_EQ(fake_game().install_patches_calls, 1);
 }
 
 TEST_F(Lifecycle, WinsockFailureIsCriticalAndUnloads) {

@@ -12,8 +12,8 @@ constexpr u32 loopback = 0x7F000001;  // 127.0.0.1
 constexpr std::size_t shown_max = 80;  // during a game, then ".."
 constexpr char miranda_window_class[] = "IM2VK";
 
-// The game's thread writes the flags; they are aligned words, read here as they stand.
-bool game_flag(const u32& flag) { return *static_cast<const volatile u32*>(&flag) != 0; }
+// The game's thread writes the flags while this thread reads them.
+bool game_flag(const u32& flag) { return match_flag(flag) != 0; }
 
 
 // Receives and shows datagrams until a receive fails.

@@ -1,5 +1,6 @@
 // PGT packets: what the PGT server sends, cut into its fixed 63-byte packets as the presence
-// client receives them (a short rest is a failed receive and is dropped): each is told apart as
+// client receives them (a short rest is a failed receive and is dropped; the first eight
+// packets count, more than a handshake reads, so that runs stay short): each is told apart as
 // an ordinary packet or a server message, whose text is decoded from the masked payload into
 // the client's message buffer (and into a small one, cut) and printed as the client prints it.
 // The text must be the payload up to its first NUL, at most 20 characters, terminated; and the
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
-  for (std::size_t at = 0; size - at >= pgt_packet_size; at += pgt_packet_size) check_packet(data + at);
+  constexpr std::size_t packets_max = 8;
+  for (std::size_t at = 0; size - at >= pgt_packet_size && at < packets_max * pgt_packet_size; at += pgt_packet_size)
+    check_packet(data + at);
   fuzz_game_settle();
   return 0;
 }

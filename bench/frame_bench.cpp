@@ -25,11 +25,18 @@
 // page costs 10 to 15 microseconds on this project's virtual machine, well under one on a
 // plain PC).
 //
-// hack_scan and realm_detect run on some frames or ladder passes only; they are timed beside.
+// hack_scan and realm_detect run on some frames or ladder passes only; they are timed beside,
+// over the stand-in's system: hack_scan walks the modules really loaded in this process (PSAPI),
+// realm_detect reads the kernel's connection table with battle.snp loaded and one connection of
+// this process to a Battle.net port (6112) on a loopback address of its own.
 //
 // Usage: velkor_frame_bench [--runs=N] [--slowest=N] [Google Benchmark flags for the scans]
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +64,7 @@
 #include "game/match_state.h"
 #include "game/observer.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "platform/posix/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
@@ -273,6 +281,9 @@ void game_setup() {
   make_commands();
   make_chat();
   game::focus_unit.set(unit_address(3));
+  // No process handle while the hours are played: the hack scan of the live frames that have
+  // every bit of its mask set (one frame in 32) answers at once, and is timed beside (BM_HackScan).
+  game_process = nullptr;
 
   script.recording_block = game_scratch(0x40);
   script.replay_control = game_scratch(0x40);
@@ -280,6 +291,35 @@ void game_setup() {
   script.block_size_out = game_scratch(4);
   game::replay_control_record::next_block_frame.set(script.replay_control, script.next_block_frame);
   game::replay_control.set(script.replay_control);
+}
+
+// The game's Battle.net connection for realm_detect: battle.snp loaded, and a connection of this
+// process to port 6112 of a free loopback address (the remote end realm_detect reports). Returns
+// that address, 0 when none could be opened.
+u32 battle_net_connection() {
+  static u8 battle_snp_image[4096];
+  stand_in::add_module("battle.snp", battle_snp_image);
+  for (u32 address = 0x7F3A0002u; address < 0x7F3A00FEu; ++address) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<u16>(bnet_port));
+    at.sin_addr.s_addr = htonl(address);
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) return 0;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 1) != 0) {
+      ::close(listener);
+      continue;
+    }
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    int server = client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
+                     ? ::accept(listener, nullptr, nullptr)
+                     : -1;
+    if (server >= 0) return address;  // the three sockets stay open for the process's life
+    if (client >= 0) ::close(client);
+    ::close(listener);
+    return 0;
+  }
+  return 0;
 }
 
 // ---- the frames ------------------------------------------------------------------------------
@@ -475,6 +515,14 @@ void frame_report(int runs, int slowest) {
   Hour hour;
   play_hour(Setting::empty, true, &figures[0].first);
   play_hour(Setting::live, true, &figures[1].first);
+  // The live hour ran the action analysis (bwac) on every command: the enemy selections it
+  // counted are the script's (one select of a single enemy unit in every 40 commands).
+  u32 enemy_selects = match.enemy_select_count[0] + match.enemy_select_count[1];
+  std::printf("live hour: %u enemy selections counted by the action analysis\n", enemy_selects);
+  if (enemy_selects == 0) {
+    std::fprintf(stderr, "the live hour did not run the action analysis\n");
+    std::exit(1);
+  }
   save_replay_of_live_hour();
   play_hour(Setting::replay, true, &figures[2].first);
   // The measured runs: the settings take turns, so that a change in the machine's load reaches
@@ -550,13 +598,33 @@ void time_each_call(benchmark::State& state, Call call) {
   state.counters["max_ns"] = ns.back();
 }
 
-// The module scan: at game start and on frames 2760 to 2767 of every 4096 of a live game.
-void BM_HackScan(benchmark::State& state) { time_each_call(state, [] { return hack_scan(); }); }
+// The module scan: at game start and, in a live game, on the frames with every bit of 0xAC8 set
+// (128 of every 4096 frames: 2760 to 2767, 2776 to 2783, ...).
+void BM_HackScan(benchmark::State& state) {
+  // With the process handle, as the start-up sets it, the walk sees the modules of this process:
+  // a list naming the benchmark's C library hits.
+  game_process = plat::current_process();
+  HackName libc{"libc.so.6"};
+  hack_name_transform(libc.text);
+  if (!hack_scan_for(&libc, 1) || hack_scan()) {
+    state.SkipWithError("the hack scan does not walk this process's modules");
+    return;
+  }
+  time_each_call(state, [] { return hack_scan(); });
+  game_process = nullptr;
+}
 BENCHMARK(BM_HackScan)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // The ladder thread's realm detection, once a pass (every 500 to 1500 ms), beside the game.
-void BM_RealmDetect(benchmark::State& state) { time_each_call(state, [] { return realm_detect(); }); }
-BENCHMARK(BM_RealmDetect)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+void BM_RealmDetect(benchmark::State& state) {
+  u32 expected = battle_net_connection();
+  if (expected == 0 || realm_detect() != expected) {
+    state.SkipWithError("realm_detect does not find the game's Battle.net connection");
+    return;
+  }
+  time_each_call(state, [] { return realm_detect(); });
+}
+BENCHMARK(BM_RealmDetect)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // --runs=N and --slowest=N (list the N slowest frames of each setting: time@frame); the rest of
 // the arguments stay for Google Benchmark.

@@ -142,7 +142,9 @@ UploadJob* upload_job_create(u32 game_id, const char* replay_path) {
 
 unsigned PLAT_CALLBACK upload_thread_main(void* arg) {
   auto* job = static_cast<UploadJob*>(arg);
-  bool rs = detected_realm.load() == servers.rusrv;
+  // No realm known (0) is no RusSrv game, even with the RusSrv address set to 0.
+  u32 realm = detected_realm.load();
+  bool rs = realm != 0 && realm == servers.rusrv;
   Upload upload;
   upload.host = rs ? servers.rs_web : servers.ladder_web;
   upload.prefix = rs ? "[RS]" : "[WGT]";

@@ -297,6 +297,14 @@ TEST_F(Upload, AGameOnRusSrvGoesToTheRsHostWithItsGameNumberAndRsLines) {
   upload(35, put_replay("other.rep", "abc"));
   EXPECT_EQ(peer.replay(35), "abc");
   EXPECT_TRUE(logged("[WGT] Replay upload finished..."));
+
+  // No realm known, with the RusSrv address set to 0: no RusSrv game, the ladder's host.
+  servers.rusrv = 0;
+  detected_realm = 0;
+  upload(36, put_replay("third.rep", "abcd"));
+  EXPECT_EQ(peer.replay(36), "abcd");
+  EXPECT_EQ(count_lines("[WGT] Replay upload finished..."), 2);
+  EXPECT_EQ(count_lines("[RS] Replay upload finished..."), 1);
 }
 
 TEST_F(Upload, StartingAnUploadRunsItOnItsOwnThread) {

@@ -20,18 +20,30 @@ them, the velkor-rwt runs with what they printed, and what each peer saw.
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
-on its first line ("ready ADDRESS"). What it prints after that line must follow the "#NAME> "
-patterns (none: it prints nothing).
+on its first line ("ready ADDRESS"; "ready" alone: its first argument). What it prints after
+that line must follow the "#NAME> " patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
-game and not to contain TEXT."""
-import functools
+game and not to contain TEXT.
+
+A line "#web NAME" starts the web host's replay page (tests/peers/replayChunk.php under PHP's
+built-in server) on a loopback address and port of its own, with its store in a temporary
+folder; "{NAME}" in the actions stands for "ADDRESS:PORT". A line
+"#! upload NAME GAMEID REPLAY" expects after the game exactly one replay in that store, sent
+as the game GAMEID ("nonzero": any number but 0) in chunks 0, 1, ... of 5000 bytes (the last
+one shorter), closed by one final post the page accepted, and byte-identical to the file
+REPLAY of the game folder; "#! upload NAME none" expects no post at all. "{NAME.replay}" in a
+"#$ " line stands for the stored replay."""
+import json
 import os
 import re
 import shlex
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 
 def expected_lines(path, marker="#>"):
@@ -65,18 +77,20 @@ def matches(expected, actual):
 
 
 def match_all(expected, actual):
-    """True when the printed lines follow the expected patterns."""
-    @functools.lru_cache(maxsize=None)
-    def follows(e, a):
-        if e == len(expected):
-            return a == len(actual)
+    """True when the printed lines follow the expected patterns (a table, not recursion: a
+    scenario may print thousands of lines)."""
+    # follows[e][a]: expected[e:] matches actual[a:]
+    follows = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    follows[len(expected)][len(actual)] = True
+    for e in range(len(expected) - 1, -1, -1):
         pattern, repeated = expected[e]
-        if repeated and follows(e + 1, a):
-            return True
-        if a == len(actual) or not matches(pattern, actual[a]):
-            return False
-        return follows(e if repeated else e + 1, a + 1)
-    return follows(0, 0)
+        for a in range(len(actual), -1, -1):
+            here = a < len(actual) and matches(pattern, actual[a])
+            if repeated:
+                follows[e][a] = follows[e + 1][a] or (here and follows[e][a + 1])
+            else:
+                follows[e][a] = here and follows[e + 1][a + 1]
+    return follows[0][0]
 
 
 def report(title, expected, actual):
@@ -105,19 +119,22 @@ def show_story(printed, folder):
             print("    " + line)
 
 
-def run_tools(qemu, rwt, scenario, folder, show=False):
-    """Runs the scenario's velkor-rwt lines; True when their output follows the "#< " lines."""
+def run_tools(qemu, rwt, scenario, folder, names, show=False):
+    """Runs the scenario's velkor-rwt lines; True when their output follows the "#< " lines.
+    names: more "{NAME}" substitutions for the commands."""
     commands = tool_commands(scenario)
     if not commands:
         return True
     printed = []
     for command in commands:
-        words = shlex.split(command.replace("{dir}", folder))
+        for name, value in dict(names, dir=folder).items():
+            command = command.replace("{%s}" % name, value)
+        words = shlex.split(command)
         if words[0] == "velkor-rwt" and rwt:
             run = subprocess.run([qemu, rwt] + words[1:], capture_output=True, text=True, timeout=120)
             printed += run.stdout.splitlines()
             if show:
-                print("\n$ " + command.replace("{dir}", "<game folder>"))
+                print("\n$ " + command.replace(folder, "<game folder>"))
                 for line in run.stdout.splitlines():
                     print("    " + line.replace(folder, "<game folder>"))
         elif words[0] in CHECKERS:
@@ -143,8 +160,13 @@ class Peer:
     def __init__(self, name, script, args):
         self.name = name
         path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers", script)
-        self.process = subprocess.Popen([sys.executable, path] + args, stdout=subprocess.PIPE, text=True)
+        # A pipe for standard input: the servers of peer_base take commands there.
+        self.process = subprocess.Popen([sys.executable, path] + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         ready = self.process.stdout.readline().split()
+        # "ready ADDRESS", or "ready" from a server told its address (the first argument)
+        if ready == ["ready"] and args:
+            ready.append(args[0])
         if len(ready) != 2 or ready[0] != "ready":
             self.process.kill()
             raise RuntimeError("peer %s did not start: %r" % (name, ready))
@@ -160,8 +182,132 @@ class Peer:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=30)
+        self.process.stdin.close()
         self.reader.join(timeout=30)
         return self.lines
+
+
+class WebHost:
+    """The web host's replay page under PHP's built-in server, while the game runs."""
+
+    def __init__(self, name):
+        self.name = name
+        self.store = tempfile.mkdtemp(prefix="velkor-web-")
+        php = shutil.which("php")
+        if php is None:
+            raise RuntimeError("web host %s: no php" % name)
+        peers = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers")
+        env = dict(os.environ, VELKOR_PEER_STORE=self.store)
+        self.log = open(os.path.join(self.store, "php.log"), "wb")
+        for _ in range(8):  # a random address of 127/8: tests of other builds run beside
+            host = "127.%d.%d.%d" % (random_byte(1, 250), random_byte(0, 255), random_byte(2, 251))
+            port = free_port(host)
+            if port == 0:
+                continue
+            self.process = subprocess.Popen(
+                [php, "-n", "-d", "display_errors=stderr", "-d", "log_errors=0", "-S", "%s:%d" % (host, port),
+                 "-t", peers], env=env, stdout=self.log, stderr=self.log)
+            if accepts(host, port, self.process):
+                self.address = "%s:%d" % (host, port)
+                return
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.store, ignore_errors=True)
+        raise RuntimeError("web host %s did not start" % name)
+
+    def replays(self):
+        folder = os.path.join(self.store, "replays")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def requests(self):
+        path = os.path.join(self.store, "requests.log")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.log.close()
+
+    def remove(self):
+        shutil.rmtree(self.store, ignore_errors=True)
+
+
+def random_byte(low, high):
+    return low + int.from_bytes(os.urandom(1), "little") % (high - low + 1)
+
+
+def free_port(host):
+    with socket.socket() as s:
+        try:
+            s.bind((host, 0))
+        except OSError:
+            return 0
+        return s.getsockname()[1]
+
+
+def accepts(host, port, process):
+    for _ in range(1500):  # up to 15 s on a loaded machine
+        if process.poll() is not None:
+            return False
+        try:
+            with socket.create_connection((host, port), timeout=1):
+                return True
+        except OSError:
+            time.sleep(0.01)
+    return False
+
+
+CHUNK = 5000
+
+
+def check_upload(web, game_id, replay, folder):
+    """Problems of the upload to the web host: the stored replay, its chunks and final post."""
+    if game_id == "none":
+        requests = web.requests()
+        return ["%s: %d posts, expected none" % (web.name, len(requests))] if requests else []
+    stored = web.replays()
+    if len(stored) != 1:
+        return ["%s holds %d replays (%s), not one" % (web.name, len(stored), " ".join(stored))]
+    number = stored[0][:-len(".rep")]
+    problems = []
+    if (game_id == "nonzero" and number == "0") or (game_id != "nonzero" and number != game_id):
+        problems.append("%s: game number %s, expected %s" % (web.name, number, game_id))
+    with open(os.path.join(web.store, "replays", stored[0]), "rb") as f:
+        sent = f.read()
+    local = os.path.join(folder, *replay.split("\\"))
+    if not os.path.exists(local):
+        return problems + ["%s: no such replay in the game folder" % replay]
+    with open(local, "rb") as f:
+        saved = f.read()
+    if sent != saved:
+        problems.append("%s: the stored replay (%d bytes) differs from %s (%d bytes)" % (web.name, len(sent), replay, len(saved)))
+    requests = web.requests()
+    chunks = [r for r in requests if r["action"] == "postreplay"]
+    finals = [r for r in requests if r["action"] == "finishreplay"]
+    count = (len(saved) + CHUNK - 1) // CHUNK
+    wanted = [(str(i), min(CHUNK, len(saved) - i * CHUNK)) for i in range(count)]
+    got = [(r["chunkno"], r["size"]) for r in chunks]
+    if got != wanted:
+        problems.append("%s: chunks (number, size) %s, expected %s" % (web.name, got, wanted))
+    if any(r["gameid"] != number for r in requests):
+        problems.append("%s: posts of other games: %s" % (web.name, [r["gameid"] for r in requests]))
+    if len(finals) != 1 or requests[-1] is not finals[0] or finals[0]["answer"] != "1":
+        problems.append("%s: the final post is not the last one, or was refused: %s" % (web.name, finals))
+    return problems
+
+
+def web_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.split()[1] for line in f if line.startswith("#web ")]
+
+
+def uploads(path):
+    """(NAME, GAMEID, REPLAY) of each "#! upload" line."""
+    with open(path, encoding="utf-8") as f:
+        return [(line.rstrip("\n").split(None, 4)[2:] + [""])[:3] for line in f if line.startswith("#! upload ")]
 
 
 def peer_lines(path):
@@ -176,17 +322,29 @@ def files_lacking(path):
 
 def main(qemu, sim, scenario, rwt=None, show=False):
     peers = [Peer(words[0], words[1], words[2:]) for words in peer_lines(scenario)]
+    webs = []
     try:
+        webs += [WebHost(name) for name in web_lines(scenario)]
         with tempfile.TemporaryDirectory(prefix="velkor-scenario-") as folder:
             with open(scenario, encoding="utf-8") as f:
                 actions = "dir " + folder + "\n" + f.read()
-            for peer in peers:
-                actions = actions.replace("{%s}" % peer.name, peer.address)
+            for server in peers + webs:
+                actions = actions.replace("{%s}" % server.name, server.address)
             run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
+            for web in webs:
+                web.stop()
             if show:
                 show_story(run.stdout.splitlines(), folder)
-            tools_ok = run_tools(qemu, rwt, scenario, folder, show)
+            stored = {web.name + ".replay": os.path.join(web.store, "replays", (web.replays() or ["none"])[0])
+                      for web in webs}
+            tools_ok = run_tools(qemu, rwt, scenario, folder, stored, show)
             files_ok = True
+            for name, game_id, replay in uploads(scenario):
+                web = next((w for w in webs if w.name == name), None)
+                problems = ["no web host " + name] if web is None else check_upload(web, game_id, replay, folder)
+                for problem in problems:
+                    print(problem)
+                files_ok = files_ok and not problems
             for name, text in files_lacking(scenario):
                 file = os.path.join(folder, name)
                 if not os.path.exists(file) or text.rstrip("\n") in open(file, encoding="latin-1").read():
@@ -194,6 +352,10 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                     files_ok = False
     finally:
         printed = {peer.name: peer.stop() for peer in peers}
+        for web in webs:
+            if web.process.poll() is None:
+                web.stop()
+            web.remove()
     actual = run.stdout.splitlines()
     expected = expected_lines(scenario)
     for kind in ("launcher ", "load ", "say "):

@@ -49,7 +49,7 @@ void config_load_row(const CommandEntry& row, volatile u32* destination) {
   *destination = value;
 }
 
-void config_save_row(const CommandEntry& row, u32 value) {
+bool config_save_row(const CommandEntry& row, u32 value) {
   char text[value_size];
   switch (row.arg_type) {
     case ARG_UNSIGNED:
@@ -61,22 +61,27 @@ void config_save_row(const CommandEntry& row, u32 value) {
     case ARG_BOOL:
       if (value > 1) {
         chat_print(PRINT_ERROR, "unable to save config value of %s: not a boolean", row.name);
-        return;
+        return false;
       }
       copy_text(text, sizeof text, value == 1 ? "1" : "0");
       break;
     default:
       chat_print(PRINT_ERROR, "unable to save config value of %s: unknow type", row.name);
-      return;
+      return false;
   }
-  // The writer serializes access to the file itself; its result is not needed.
-  plat::profile_write(section, row.name, text, config_path);
+  // The writer serializes access to the file itself. A file that cannot be written (a folder
+  // without write access, a full disk) keeps the old value: the player must know.
+  if (!plat::profile_write(section, row.name, text, config_path)) {
+    chat_print(PRINT_ERROR, "unable to save config value of %s: %s could not be written", row.name, config_file_name);
+    return false;
+  }
+  return true;
 }
 
 void config_load_value(volatile u32* destination, u32 index) {
   if (index < COMMAND_COUNT && destination != nullptr) config_load_row(command_table[index], destination);
 }
 
-void config_save_value(u32 value, u32 index) {
-  if (index < COMMAND_COUNT) config_save_row(command_table[index], value);
+bool config_save_value(u32 value, u32 index) {
+  return index < COMMAND_COUNT && config_save_row(command_table[index], value);
 }

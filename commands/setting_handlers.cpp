@@ -58,6 +58,8 @@ void handle_setting(CommandValue value, u32 no_argument, u32 index) {
   if (report == nullptr) return;
   volatile u32* setting = command_table[index].setting;
   if (no_argument == 0) {
+    // The setting changes for this session even when the file keeps the old value: the store
+    // has said so ("unable to save config value of ..."), before the state line below.
     *setting = static_cast<u32>(value);
     config_save_value(static_cast<u32>(value), index);
   }

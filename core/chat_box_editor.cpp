@@ -47,7 +47,7 @@ void browse_history(char* box, u32* cursor, bool forward) {
 bool chat_box_key(u32 virtual_key) {
   chat_box_fetch();
   // Without the game's box record or its text the key goes to the game.
-  if (game::chat_box.get() == 0 || chat_box_text_address == 0) return false;
+  if (chat_box_text_address == 0) return false;
   char* box = game_chars(chat_box_text_address);
   u32 length = static_cast<u32>(strnlen(box, box_text_max));
   u32 cursor = game_load<u32>(chat_box_cursor_address);

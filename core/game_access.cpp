@@ -42,6 +42,12 @@ bool chat_box_is_open() { return game::chat_box_open.get() != 0; }
 
 void chat_box_fetch() {
   u32 box = game::chat_box.get();
+  if (box == 0) {
+    // The open flag can be set before the game has made the box's record (or after it is gone):
+    // there is then nothing to read, and the record's fields at 0 are no memory of the game's.
+    chat_box_cursor_address = chat_box_text_address = 0;
+    return;
+  }
   chat_box_cursor_address = box + game::chat_box_record::cursor;
   chat_box_text_address = game::chat_box_record::text.get(box);
 }

@@ -9,7 +9,8 @@ u32 game_frame();
 char* local_player_name();
 
 bool chat_box_is_open();
-// Stores the game addresses of the chat box's cursor and text into the two variables below.
+// Stores the game addresses of the chat box's cursor and text into the two variables below;
+// both 0 while the game has no box record.
 void chat_box_fetch();
 extern u32 chat_box_cursor_address;
 extern u32 chat_box_text_address;

@@ -15,17 +15,37 @@ inline u32 game_address_of(const void* host) {
   return static_cast<u32>(reinterpret_cast<std::uintptr_t>(host) - game_memory_offset);
 }
 
-// Reads and writes go through memcpy: the game's records are packed and its fields unaligned.
+// The plugin's threads read the game's variables while the game's thread writes them: a
+// naturally aligned word is read and written whole, as one relaxed atomic access (a plain move
+// on x86), so that no thread sees half a value. Other fields go through memcpy: the game's
+// records are packed and their fields unaligned.
+template <typename T>
+inline constexpr bool game_word = sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4;
+
 template <typename T>
 T game_load(u32 address) {
   T value;
-  std::memcpy(&value, game_host(address), sizeof value);
+  void* host = game_host(address);
+  if constexpr (game_word<T>) {
+    if (reinterpret_cast<std::uintptr_t>(host) % sizeof(T) == 0) {
+      __atomic_load(static_cast<T*>(host), &value, __ATOMIC_RELAXED);
+      return value;
+    }
+  }
+  std::memcpy(&value, host, sizeof value);
   return value;
 }
 
 template <typename T>
 void game_store(u32 address, T value) {
-  std::memcpy(game_host(address), &value, sizeof value);
+  void* host = game_host(address);
+  if constexpr (game_word<T>) {
+    if (reinterpret_cast<std::uintptr_t>(host) % sizeof(T) == 0) {
+      __atomic_store(static_cast<T*>(host), &value, __ATOMIC_RELAXED);
+      return;
+    }
+  }
+  std::memcpy(host, &value, sizeof value);
 }
 
 inline char* game_chars(u32 address) { return static_cast<char*>(game_host(address)); }

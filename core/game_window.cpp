@@ -9,7 +9,7 @@
 #include "replay/rwt_playback.h"
 
 plat::WindowHandle game_window = nullptr;
-volatile u8 window_found = 0;
+std::atomic<u8> window_found{0};
 u32 find_attempts = 0;
 plat::WindowProc old_window_proc = nullptr;
 

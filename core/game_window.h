@@ -1,10 +1,14 @@
 #pragma once
 // The game's main window: found and subclassed by the event manager thread; its procedure
 // turns the chat box into a small line editor and maps the AZERTY digit row.
+#include <atomic>
+
 #include "platform/platform.h"
 
 extern plat::WindowHandle game_window;
-extern volatile u8 window_found;
+// Set by the event manager thread once the window is subclassed; read by the ladder and window
+// threads (game_window is written before it).
+extern std::atomic<u8> window_found;
 extern u32 find_attempts;
 extern plat::WindowProc old_window_proc;
 

@@ -24,10 +24,24 @@ constexpr u32 accepted_version_ms = 0x0001000E;
 constexpr u32 accepted_version_ls = 0x00000001;
 constexpr char log_file_name[] = "velkor-debug.txt";
 
+// The path of the process's executable; false, with an empty path, when the system gives none
+// (GetModuleFileNameA failed and left the buffer as it was) or only a cut one (which older
+// systems leave without its terminator).
+bool executable_path(char (&exe)[260]) {
+  u32 length = plat::module_file_name(nullptr, exe, sizeof exe);
+  if (length == 0 || length >= sizeof exe) {
+    exe[0] = '\0';
+    return false;
+  }
+  exe[length] = '\0';
+  return true;
+}
+
+// A process whose executable cannot be named is not taken for the game: the plugin stays idle
+// there, as in the launcher's process.
 bool host_is_game() {
   char exe[260];
-  plat::module_file_name(nullptr, exe, sizeof exe);
-  return equal_nocase_n(path_file_name(exe), host_prefix, sizeof host_prefix - 1);
+  return executable_path(exe) && equal_nocase_n(path_file_name(exe), host_prefix, sizeof host_prefix - 1);
 }
 
 void ask_to_continue_with_other_version() {
@@ -42,9 +56,11 @@ void ask_to_continue_with_other_version() {
   if (answer == plat::ANSWER_CANCEL) plat::exit_process(1);
 }
 
+// Without the executable's path the game's folder is unknown: the files are then named without a
+// folder, which is the game's current folder.
 void set_paths() {
   char exe[260];
-  plat::module_file_name(nullptr, exe, sizeof exe);
+  executable_path(exe);
   std::size_t folder_length = static_cast<std::size_t>(path_file_name(exe) - exe);
   copy_text(game_directory, folder_length + 1 < sizeof game_directory ? folder_length + 1 : sizeof game_directory, exe);
   format_text(log_path, sizeof log_path, "%s%s", game_directory, log_file_name);
@@ -113,7 +129,7 @@ bool plugin_entry(plat::ModuleHandle instance, u32 reason) {
 
 bool check_game_version() {
   char exe[260];
-  plat::module_file_name(nullptr, exe, sizeof exe);
+  if (!executable_path(exe)) return false;  // no version to check: the player is asked
   u32 size = plat::file_version_size(exe);
   if (size == 0) return false;
   void* block = plat::heap_alloc(size);

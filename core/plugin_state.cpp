@@ -4,5 +4,5 @@ plat::ModuleHandle module_handle = nullptr;
 plat::ProcessHandle game_process = nullptr;
 char game_directory[260] = {};
 char log_path[260] = {};
-volatile u32 log_enabled = 0;
-volatile u32 patches_installed = 0;
+std::atomic<u32> log_enabled{0};
+std::atomic<u32> patches_installed{0};

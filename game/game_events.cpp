@@ -48,14 +48,14 @@ void start_replay(const char* path) {
     // Ids of 8 and more have no entry in the table (and no player).
     if (id < sizeof match.player_slot_by_id) match.player_slot_by_id[id] = static_cast<u8>(slot);
   }
-  match.is_live_game = 0;
-  match.is_replay = 1;
+  match_flag_set(match.is_live_game, 0);
+  match_flag_set(match.is_replay, 1);
   match.replay_control_ptr = game::replay_control.get();
 }
 
 void start_live_game() {
-  match.is_live_game = 1;
-  match.is_replay = 0;
+  match_flag_set(match.is_live_game, 1);
+  match_flag_set(match.is_replay, 0);
   char banner[256];
   format_text(banner, sizeof banner, "Replay saved by %s with Velkor 1.0.0.0", local_player_name());
   text_store_add(1, banner);

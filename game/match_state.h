@@ -1,6 +1,7 @@
 #pragma once
 // The per-game state of the in-game features: reset at every game start, touched only by the
-// game's thread.
+// game's thread, except the two flags of what is on screen, which the IM listener's thread
+// reads too: those are written and read whole (match_flag_set, match_flag).
 #include "platform/types.h"
 
 struct MatchState {
@@ -23,3 +24,6 @@ struct MatchState {
 };
 
 extern MatchState match;
+
+inline void match_flag_set(u32& flag, u32 value) { __atomic_store_n(&flag, value, __ATOMIC_RELAXED); }
+inline u32 match_flag(const u32& flag) { return __atomic_load_n(&flag, __ATOMIC_RELAXED); }

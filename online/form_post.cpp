@@ -23,7 +23,10 @@ bool form_post(const WebHost& host, const char* object_path, const char* file_pa
   reply.body_size = answer_size;
   bool sent = plat::http_post_form(form, &reply);
   multipart_free(&body);
+  return form_post_answer(sent, reply, answer, answer_size);
+}
 
+bool form_post_answer(bool sent, const plat::HttpReply& reply, char* answer, u32 answer_size) {
   for (u32 i = 0; i < reply.failure_count; ++i) {
     u32 error = reply.failures[i].error;
     chat_print(PRINT_ERROR, "%s failed, error = %d (0x%x)\n", plat::http_step_name(reply.failures[i].step),

@@ -16,3 +16,11 @@ inline constexpr u32 post_receive_timeout_ms = 25000;
 // answer_size - 1 bytes) when the post went through.
 bool form_post(const WebHost& host, const char* object_path, const char* file_path, const FormPair* pairs,
                u32 pair_count, u32 chunk_index, char* answer, u32 answer_size);
+
+namespace plat {
+struct HttpReply;
+}
+// The end of a post, once the transfer is over: prints each failed step of the reply, then
+// takes the answer when the post went through (sent) with a 2xx status, else prints the status
+// and empties the answer. True when the answer (already in reply.body, which is answer) counts.
+bool form_post_answer(bool sent, const plat::HttpReply& reply, char* answer, u32 answer_size);

@@ -9,31 +9,24 @@
 namespace {
 
 constexpr u32 loopback = 0x7F000001;  // 127.0.0.1
-constexpr int datagram_max = 32768;
 constexpr std::size_t shown_max = 80;  // during a game, then ".."
 constexpr char miranda_window_class[] = "IM2VK";
 
-// The game's thread writes the flags; they are aligned words, read here as they stand.
-bool game_flag(const u32& flag) { return *static_cast<const volatile u32*>(&flag) != 0; }
+// The game's thread writes the flags while this thread reads them.
+bool game_flag(const u32& flag) { return match_flag(flag) != 0; }
 
-void show_datagram(char* text) {
-  if ((game_flag(match.is_live_game) || game_flag(match.is_replay)) && std::strlen(text) > shown_max)
-    std::memcpy(text + shown_max, "..", 3);
-  chat_print(PRINT_INFO, "%s", text);  // the text is never a format
-}
 
 // Receives and shows datagrams until a receive fails.
 void listen_on(plat::Socket socket) {
-  char* datagram = static_cast<char*>(plat::heap_alloc(datagram_max + 1));
+  char* datagram = static_cast<char*>(plat::heap_alloc(im_datagram_max + 1));
   if (datagram == nullptr) return;
   for (;;) {
-    int received = plat::socket_recv_from(socket, datagram, datagram_max);
+    int received = plat::socket_recv_from(socket, datagram, im_datagram_max);
     // A longer datagram fills the buffer (and WinSock says so): its first part is shown, and
     // the bridge stays up.
-    if (received < 0 && plat::socket_last_error() == plat::WSAEMSGSIZE_) received = datagram_max;
+    if (received < 0 && plat::socket_last_error() == plat::WSAEMSGSIZE_) received = im_datagram_max;
     if (received < 0) break;
-    datagram[received] = '\0';  // the sender's terminator is not relied on
-    show_datagram(datagram);
+    im_datagram_show(datagram, received);
   }
   plat::heap_free(datagram);
 }
@@ -41,6 +34,15 @@ void listen_on(plat::Socket socket) {
 void failure_box(const char* text) { plat::message_box(nullptr, text, "Error", plat::BOX_OK | plat::BOX_ICONERROR); }
 
 }  // namespace
+
+void im_datagram_show(char* buffer, int received) {
+  if (received < 0) received = 0;
+  if (received > im_datagram_max) received = im_datagram_max;
+  buffer[received] = '\0';  // the sender's terminator is not relied on
+  if ((game_flag(match.is_live_game) || game_flag(match.is_replay)) && std::strlen(buffer) > shown_max)
+    std::memcpy(buffer + shown_max, "..", 3);
+  chat_print(PRINT_INFO, "%s", buffer);  // the text is never a format
+}
 
 unsigned PLAT_CALLBACK im_listener_thread(void*) {
   if (!plat::winsock_start_version(1, 1)) return 0;

@@ -10,6 +10,12 @@ inline constexpr u16 im_send_port = 2077;
 // Started at plugin start-up: shows every datagram that arrives on 127.0.0.1:2078. Ends, silently,
 // when its socket cannot be set up or a receive fails.
 unsigned PLAT_CALLBACK im_listener_thread(void* unused);
+// The longest datagram shown whole; a longer one is cut to it.
+inline constexpr int im_datagram_max = 32768;
+// Shows one received datagram: buffer holds its `received` bytes (at most im_datagram_max) and
+// one byte more for the terminator that is put after them (the sender's is not relied on).
+// During a game or replay a text longer than 80 characters is cut, with "..".
+void im_datagram_show(char* buffer, int received);
 // Sends text and its terminator to the Miranda side, when its window ("IM2VK") exists.
 void im_send(const char* text);
 

@@ -95,13 +95,7 @@ int pgt_recv(PgtPacket* packet) {
     if (moved <= 0) return recv_failed();
     got += static_cast<u32>(moved);
   }
-  if (packet->type != PGT_SERVER_MESSAGE) return 0;
-  // The message is the payload's text up to its first NUL: at most 20 characters, since a
-  // packet carries no more; a payload without a NUL is taken whole.
-  u8 payload[pgt_payload_size + 1] = {};
-  pgt_packet_decode(*packet, payload);
-  copy_text(pgt_message, sizeof pgt_message, reinterpret_cast<const char*>(payload));
-  return -2;
+  return pgt_server_message(*packet, pgt_message, sizeof pgt_message) ? -2 : 0;
 }
 
 int pgt_connect() {

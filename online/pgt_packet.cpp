@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text.h"
+
 PgtPacket pgt_packet_make(u8 type, const void* payload, u32 length, const u8 mask[pgt_payload_size]) {
   PgtPacket packet{};
   packet.length = static_cast<u8>(pgt_packet_size);
@@ -19,4 +21,12 @@ PgtPacket pgt_packet_make(u8 type, const void* payload, u32 length, const u8 mas
 void pgt_packet_decode(const PgtPacket& packet, u8 payload[pgt_payload_size]) {
   for (u32 i = 0; i < pgt_payload_size; ++i)
     payload[i] = static_cast<u8>((packet.selected[i] & packet.mask[i]) | (packet.rest[i] & ~packet.mask[i]));
+}
+
+bool pgt_server_message(const PgtPacket& packet, char* text, u32 size) {
+  if (packet.type != PGT_SERVER_MESSAGE) return false;
+  char payload[pgt_payload_size + 1] = {};
+  pgt_packet_decode(packet, reinterpret_cast<u8*>(payload));
+  copy_text(text, size, payload);
+  return true;
 }

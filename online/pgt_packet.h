@@ -29,3 +29,8 @@ static_assert(sizeof(PgtPacket) == pgt_packet_size);
 PgtPacket pgt_packet_make(u8 type, const void* payload, u32 length, const u8 mask[pgt_payload_size]);
 // The payload back: each bit from `selected` where the mask bit is set, else from `rest`.
 void pgt_packet_decode(const PgtPacket& packet, u8 payload[pgt_payload_size]);
+
+// A received packet: false for an ordinary one; for a server message true, with its text (the
+// payload up to its first NUL: at most 20 characters, since a packet carries no more; a payload
+// without a NUL is taken whole) cut to size - 1 characters.
+bool pgt_server_message(const PgtPacket& packet, char* text, u32 size);

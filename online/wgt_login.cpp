@@ -33,13 +33,6 @@ int fail(const char* message) {
   return disconnect();
 }
 
-// A NUL-padded text of the wire; false when it fills its field without a terminator.
-bool wire_text(const char* field, std::size_t size, char* out) {
-  if (std::memchr(field, '\0', size) == nullptr) return false;
-  copy_text(out, size, field);
-  return true;
-}
-
 // The account the server created. The player sees the password once, on the screen and in
 // the Battle.net list; the debug log and the window's log pane never hold it.
 void announce_registration(const char* user, const char* password) {
@@ -89,40 +82,30 @@ int wgt_login() {
 
   ++wgt_session.lock_stage;
   wgt_session.wgtour_session = 0;
-  char reply[wgt_reply_size];
-  if (!wgt_recv_all(reply, sizeof reply)) return fail("[WGT] Failed to receive server response.");
-
-  ++wgt_session.lock_stage;
-  if (std::memcmp(reply, "ERR", 3) == 0) return fail("[WGT] Login failed.");
-  if (std::memcmp(reply, "OLD", 3) == 0) {
-    wgt_session.last_error = plat::socket_last_error();
-    if (!quiet())
-      chat_print(PRINT_CRITICAL,
-                 "[WGT] You have an outdated version of the launcher. Please download the newest version");
-    return disconnect();
-  }
-  if (std::memcmp(reply, "NEW", 3) == 0) {
-    char user_field[wgt_new_text_size], password_field[wgt_new_text_size];
-    char user[wgt_new_text_size], password[wgt_new_text_size];
-    // Both texts come NUL-padded; one that fills its field is no valid reply.
-    if (!wgt_recv_all(user_field, sizeof user_field) || !wgt_recv_all(password_field, sizeof password_field) ||
-        !wire_text(user_field, sizeof user_field, user) || !wire_text(password_field, sizeof password_field, password)) {
+  WgtLoginReply reply = wgt_login_reply_read(
+      login.wants_wgtour != 0, [](void* buffer, i32 length, void*) { return wgt_recv_all(buffer, length); }, nullptr,
+      [] { ++wgt_session.lock_stage; });
+  if (reply.registered) announce_registration(reply.user, reply.password);
+  switch (reply.answer) {
+    case WgtLoginAnswer::lost:
+      return fail("[WGT] Failed to receive server response.");
+    case WgtLoginAnswer::refused:
+      return fail("[WGT] Login failed.");
+    case WgtLoginAnswer::outdated:
+      wgt_session.last_error = plat::socket_last_error();
+      if (!quiet())
+        chat_print(PRINT_CRITICAL,
+                   "[WGT] You have an outdated version of the launcher. Please download the newest version");
+      return disconnect();
+    case WgtLoginAnswer::registration_unreadable:
       wgt_session.last_error = plat::socket_last_error();
       chat_print(PRINT_ERROR, "[WGT] Unable to retrieve new player information");
       return disconnect();
-    }
-    announce_registration(user, password);
+    case WgtLoginAnswer::accepted:
+      break;
   }
-
-  // The key follows when the client asked for a WGTour session.
-  if (login.wants_wgtour != 0) {
-    char key[wgt_session_key_size];
-    if (!wgt_recv_all(key, sizeof key)) return fail("[WGT] Failed to receive server response.");
-    wgt_session.session_key = wgt_session_key_value(key);
-    wgt_session.wgtour_session = 1;
-  } else {
-    wgt_session.session_key = 1;  // no WGTour session
-  }
+  wgt_session.session_key = reply.session_key;
+  wgt_session.wgtour_session = login.wants_wgtour != 0 ? 1 : 0;
   wgt_session.sequence = 1;
   wgt_session.logged_in = 1;
   wgt_lock_release(false);

@@ -23,3 +23,48 @@ u32 wgt_session_key_value(const char text[wgt_session_key_size]) {
   }
   return static_cast<u32>(value);
 }
+
+namespace {
+
+// A NUL-padded text of the wire; false when it fills its field without a terminator.
+bool wire_text(const char* field, std::size_t size, char* out) {
+  if (std::memchr(field, '\0', size) == nullptr) return false;
+  copy_text(out, size, field);
+  return true;
+}
+
+}  // namespace
+
+WgtLoginReply wgt_login_reply_read(bool wants_key, WgtReceive receive, void* context, void (*stage)()) {
+  WgtLoginReply reply;
+  char head[wgt_reply_size];
+  if (!receive(head, sizeof head, context)) return reply;
+  if (stage != nullptr) stage();
+  if (std::memcmp(head, "ERR", 3) == 0) {
+    reply.answer = WgtLoginAnswer::refused;
+    return reply;
+  }
+  if (std::memcmp(head, "OLD", 3) == 0) {
+    reply.answer = WgtLoginAnswer::outdated;
+    return reply;
+  }
+  if (std::memcmp(head, "NEW", 3) == 0) {
+    char user_field[wgt_new_text_size], password_field[wgt_new_text_size];
+    // Both texts come NUL-padded; one that fills its field is no valid reply.
+    if (!receive(user_field, sizeof user_field, context) || !receive(password_field, sizeof password_field, context) ||
+        !wire_text(user_field, sizeof user_field, reply.user) ||
+        !wire_text(password_field, sizeof password_field, reply.password)) {
+      reply.user[0] = reply.password[0] = '\0';
+      reply.answer = WgtLoginAnswer::registration_unreadable;
+      return reply;
+    }
+    reply.registered = true;
+  }
+  if (wants_key) {
+    char key[wgt_session_key_size];
+    if (!receive(key, sizeof key, context)) return reply;  // lost
+    reply.session_key = wgt_session_key_value(key);
+  }
+  reply.answer = WgtLoginAnswer::accepted;
+  return reply;
+}

@@ -11,6 +11,9 @@ namespace stand_in {
 
 // ---- the process --------------------------------------------------------------------------
 void set_executable_path(const char* path);
+// From the call'th asking for the executable's path on (1 = the first; 0 = never), that call
+// fails as GetModuleFileNameA may: 0, with the buffer left as it was.
+void set_executable_path_fails_from(u32 call);
 struct ExecutableVersion {
   bool present = true;    // a version resource exists (size > 0)
   bool readable = true;   // reading the resource succeeds

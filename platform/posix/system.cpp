@@ -20,6 +20,8 @@ namespace {
 
 std::mutex state_mutex;
 std::string executable_path;
+u32 executable_path_fails_from = 0;
+u32 executable_path_calls = 0;
 stand_in::ExecutableVersion executable_version;
 bool winsock_fails = false;
 bool thread_start_fails = false;
@@ -93,6 +95,12 @@ void set_executable_path(const char* path) {
   executable_path = path;
 }
 
+void set_executable_path_fails_from(u32 call) {
+  std::lock_guard lock(state_mutex);
+  executable_path_fails_from = call;
+  executable_path_calls = 0;
+}
+
 void set_executable_version(const ExecutableVersion& version) {
   std::lock_guard lock(state_mutex);
   executable_version = version;
@@ -119,6 +127,8 @@ void remove_module(const char* name) {
 void reset_system() {
   std::lock_guard lock(state_mutex);
   executable_path.clear();
+  executable_path_fails_from = 0;
+  executable_path_calls = 0;
   executable_version = ExecutableVersion{};
   winsock_fails = false;
   thread_start_fails = false;
@@ -209,6 +219,8 @@ u32 module_file_name(ModuleHandle module, char* out, u32 size) {
   {
     std::lock_guard lock(state_mutex);
     if (module == nullptr) {
+      ++executable_path_calls;
+      if (executable_path_fails_from != 0 && executable_path_calls >= executable_path_fails_from) return 0;
       path = executable_path;
     } else {
       for (const Module& m : modules)

@@ -1,6 +1,7 @@
 // The configuration file: start-up loading in its order, every message, and saving.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,19 @@ TEST_F(ConfigStore, UnsavableValuesAreReportedAndNothingIsWritten) {
                             "\x06" "unable to save config value of help: unknow type",
                             "\x06" "unable to save config value of fpnext: unknow type"}));
   EXPECT_EQ(config_file(), "");
+}
+
+// A file that cannot be written (here a folder stands where it belongs) is reported in the
+// store's own words; a value that was saved says so.
+TEST_F(ConfigStore, AFileThatCannotBeWrittenIsReported) {
+  EXPECT_TRUE(config_save_value(1, CMD_APMLIVE));
+  EXPECT_TRUE(shown().empty());
+  std::filesystem::remove(dir.file("Velkor.ini"));
+  std::filesystem::create_directory(dir.file("Velkor.ini"));
+  EXPECT_FALSE(config_save_value(0, CMD_RWTPLAY));
+  EXPECT_FALSE(config_save_value(2, CMD_APMLIVE));
+  EXPECT_EQ(shown(), (Lines{"\x06" "unable to save config value of rwtplay: Velkor.ini could not be written",
+                            "\x06" "unable to save config value of apmlive: not a boolean"}));
 }
 
 // Number rows are not in the table today; the store handles them all the same.

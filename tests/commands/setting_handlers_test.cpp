@@ -1,6 +1,7 @@
 // The setting rows: store, save, report the state, and the gate notes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,17 @@ TEST_F(SettingHandlers, OutsideAGameTheGatesDoNotHold) {
   parse("/fpplay");
   EXPECT_EQ(shown(), (Lines{"rwtrecord is off", not_playing, "fpplay is on", not_in_replay}));
   EXPECT_EQ(config_file(), "[Velkor]\r\nrwtrecord=0\r\n");
+}
+
+// Velkor.ini cannot be written (a folder stands in its place): the setting changes for the
+// session, and the player reads that it was not saved before its state.
+TEST_F(SettingHandlers, AFailedSaveIsReportedBeforeTheState) {
+  std::filesystem::create_directory(dir.file("Velkor.ini"));
+  in_replay();
+  parse("/rwtplay off");
+  EXPECT_EQ(rwtplay, 0u);
+  EXPECT_EQ(shown(), (Lines{"\x06" "unable to save config value of rwtplay: Velkor.ini could not be written",
+                            "rwtplay is off"}));
 }
 
 TEST_F(SettingHandlers, AutoreplayReportsItselfAsAutosave) {

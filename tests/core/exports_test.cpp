@@ -105,8 +105,8 @@ TEST(Exports, NeverTouchThePluginsState) {
   GetData(a, b, c);
   GetPluginAPI(a);
   ApplyPatch(game);
-  EXPECT_EQ(log_enabled, 0u);
-  EXPECT_EQ(patches_installed, 0u);
+  EXPECT_EQ(log_enabled.load(), 0u);
+  EXPECT_EQ(patches_installed.load(), 0u);
   EXPECT_EQ(module_handle, nullptr);
   EXPECT_EQ(game_directory[0], '\0');
   stand_in::destroy_fake_process(game);

@@ -203,7 +203,7 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
   old_window_proc = nullptr;
 
   find_game_window();
-  EXPECT_EQ(window_found, 1);
+  EXPECT_EQ(window_found.load(), 1);
   EXPECT_EQ(game_window, window);
   EXPECT_EQ(plat::window_get_proc(window), game_window_proc);
   EXPECT_EQ(old_window_proc, game_procedure);
@@ -255,7 +255,7 @@ TEST_F(GameWindow, SearchingStopsAfterAHundredAndOneFailures) {
   window = stand_in::create_window("SWarClass", nullptr);
   find_game_window();
   EXPECT_EQ(game_window, nullptr) << "no more searching";
-  EXPECT_EQ(window_found, 0);
+  EXPECT_EQ(window_found.load(), 0);
 }
 
 TEST_F(GameWindow, IconThatCannotBeLoadedIsReportedEachTimeWithoutANewExtraction) {

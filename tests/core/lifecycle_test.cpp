@@ -2,6 +2,7 @@
 
 #include <set>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST_F(Lifecycle, InTheLaunchersProcessAttachDoesNothingAndExportsStillAnswer) {
   host("Chaoslauncher.exe");
   EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
   EXPECT_EQ(module_handle, nullptr);
-  EXPECT_EQ(log_enabled, 0u);
+  EXPECT_EQ(log_enabled.load(), 0u);
   EXPECT_EQ(fake_game().install_patches_calls, 0);
   EXPECT_TRUE(stand_in::boxes().empty());
   EXPECT_EQ(QPLGetBuildversion(), 97);
@@ -82,10 +83,10 @@ TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   EXPECT_EQ(module_handle, instance);
   EXPECT_EQ(std::string(game_directory), dir.path() + "/");
   EXPECT_EQ(std::string(log_path), dir.path() + "/velkor-debug.txt");
-  EXPECT_EQ(log_enabled, 1u);
+  EXPECT_EQ(log_enabled.load(), 1u);
   EXPECT_EQ(game_process, plat::current_process());
   EXPECT_EQ(fake_game().install_patches_calls, 1);
-  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_EQ(patches_installed.load(), 1u);
   EXPECT_TRUE(stand_in::boxes().empty());
   EXPECT_EQ(startup_lines(), (std::vector<std::string>{"Initializating IM Api.", "IM API initialized.",
                                                        "Initializating velkor.qpl", "Initialization complete"}));
@@ -95,18 +96,21 @@ TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   EXPECT_EQ(startup_lines().back(), "velkor.qpl unloaded");
 }
 
-TEST_F(Lifecycle, HostNameIsComparedWithoutRegardToCase) {
-  for (const char* name : {"STARCRAFT.EXE", "starcraft-sim"}) {
-    SetUp();
-    host(name);
-    EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
-    EXPECT_EQ(fake_game().install_patches_calls, 1) << name;
-  }
-  SetUp();
-  host("starcraf.exe");
-  DllMain(instance, DLL_ATTACH, nullptr);
-  EXPECT_EQ(fake_game().install_patches_calls, 0);
+// One start-up a process: the threads a start-up leaves running belong to it alone.
+struct HostCase {
+  const char* exe;
+  int install_patches_calls;
+};
+class LifecycleHost : public Lifecycle, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(LifecycleHost, HostNameIsComparedWithoutRegardToCase) {
+  host(GetParam().exe);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(fake_game().install_patches_calls, GetParam().install_patches_calls);
 }
+INSTANTIATE_TEST_SUITE_P(Names, LifecycleHost,
+                         ::testing::Values(HostCase{"STARCRAFT.EXE", 1}, HostCase{"starcraft-sim", 1},
+                                           HostCase{"starcraf.exe", 0}));
 
 TEST_F(Lifecycle, OtherGameVersionShowsItThenAsksAndRetryGoesOn) {
   host("StarCraft.exe");
@@ -137,19 +141,45 @@ TEST_F(Lifecycle, CancelEndsTheProcessWithCodeOne) {
   EXPECT_EXIT(DllMain(instance, DLL_ATTACH, nullptr), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(Lifecycle, MissingOrUnreadableVersionGoesStraightToTheRetryBox) {
-  for (stand_in::ExecutableVersion version : {stand_in::ExecutableVersion{false, true, true, 0, 0},
-                                              stand_in::ExecutableVersion{true, false, true, 0, 0},
-                                              stand_in::ExecutableVersion{true, true, false, 0, 0}}) {
-    SetUp();
-    host("StarCraft.exe");
-    stand_in::set_executable_version(version);
-    stand_in::queue_box_answer(plat::ANSWER_RETRY);
-    EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
-    auto boxes = stand_in::boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Wrong starcraft version detected");
-  }
+class LifecycleVersion : public Lifecycle, public ::testing::WithParamInterface<stand_in::ExecutableVersion> {};
+
+TEST_P(LifecycleVersion, MissingOrUnreadableVersionGoesStraightToTheRetryBox) {
+  host("StarCraft.exe");
+  stand_in::set_executable_version(GetParam());
+  stand_in::queue_box_answer(plat::ANSWER_RETRY);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  auto boxes = stand_in::boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Wrong starcraft version detected");
+}
+INSTANTIATE_TEST_SUITE_P(Versions, LifecycleVersion,
+                         ::testing::Values(stand_in::ExecutableVersion{false, true, true, 0, 0},
+                                           stand_in::ExecutableVersion{true, false, true, 0, 0},
+                                           stand_in::ExecutableVersion{true, true, false, 0, 0}));
+
+TEST_F(Lifecycle, AnExecutablePathTheSystemCannotGiveIsNeverUsed) {
+  host("StarCraft.exe");
+  stand_in::set_executable_path_fails_from(1);
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(module_handle, nullptr);
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+  EXPECT_TRUE(stand_in::boxes().empty());
+
+  SetUp();
+  host("StarCraft.exe");
+  stand_in::set_executable_path_fails_from(2);
+  stand_in::set_thread_start_fails(true);
+  stand_in::queue_box_answer(plat::ANSWER_RETRY);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  std::filesystem::current_path(before);
+  ASSERT_FALSE(stand_in::boxes().empty());
+  EXPECT_EQ(stand_in::boxes()[0].caption, "Wrong starcraft version detected");
+  EXPECT_STREQ(game_directory, "");
+  EXPECT_STREQ(log_path, "velkor-debug.txt");
+  EXPECT_EQ(log_lines().back(), "Initialization complete") << "the log is in the current folder";
+  EXPECT_EQ(fake_game().install_patches_calls, 1);
 }
 
 TEST_F(Lifecycle, WinsockFailureIsCriticalAndUnloads) {
@@ -171,7 +201,7 @@ TEST_F(Lifecycle, ThreadsThatCannotStartAreReportedAndStartUpGoesOn) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "IM API not initialized.");
   EXPECT_EQ(lines.back(), "Initialization complete");
-  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_EQ(patches_installed.load(), 1u);
 }
 
 TEST_F(Lifecycle, WatcherReportsALadderThreadThatEndsWhileTheGameRuns) {

@@ -98,8 +98,8 @@ class ImBridge : public ::testing::Test {
 
   void in_game(bool on_screen, bool live) {
     game::game_state.set(on_screen ? 3 : 0);
-    match.is_live_game = live ? 1 : 0;
-    match.is_replay = 0;
+    match_flag_set(match.is_live_game, live ? 1 : 0);
+    match_flag_set(match.is_replay, 0);
   }
 
   // Lines shown since the last call: in a game through the frame's queue, outside one in the
@@ -175,7 +175,7 @@ TEST_F(ImBridge, DatagramsShowInTheGameCutTo80CharactersAndTwoDots) {
 
 TEST_F(ImBridge, ReplaysCutTooAndTheFlagsOutliveTheGame) {
   in_game(true, false);
-  match.is_replay = 1;
+  match_flag_set(match.is_replay, 1);
   send_datagram(std::string(90, 'r'));
   EXPECT_EQ(wait_for(1), std::vector<std::string>{std::string(80, 'r') + ".."});
 

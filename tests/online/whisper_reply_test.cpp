@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/command_parse.h"
+#include "core/game_access.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
 #include "core/plugin_state.h"
@@ -17,6 +18,11 @@
 #include "tests/support/fake_game.h"
 
 namespace {
+
+std::vector<u32>& reached_keys() {
+  static std::vector<u32> keys;
+  return keys;
+}
 
 class WhisperReply : public ::testing::Test {
  protected:
@@ -142,6 +148,35 @@ TEST_F(WhisperReply, TheGameWindowLatchesAndHints) {
   EXPECT_TRUE(shown().empty()) << "only the typed character counts";
   game_window_proc(nullptr, plat::WM_CHAR_, 0x20, 0);
   EXPECT_EQ(shown(), std::vector<std::string>{"Replying to: \"Player7\""});
+}
+
+// The open flag set while the game has no box record (its pointer 0): nothing is read from the
+// record's place at address 0. A text pointer planted where its field would be (0x6A) shows a
+// read: the hint would print after "\r", the editor keys would edit the planted text.
+TEST_F(WhisperReply, AnOpenFlagWithoutTheBoxRecordReadsNothingAndKeysReachTheGame) {
+  u32 planted = game_scratch(0x100);
+  std::strcpy(game_chars(planted), "\\r");
+  game_store<u32>(game::chat_box_record::text.offset, planted);
+  game_store<u32>(game::chat_box_record::cursor, 2);
+  std::strcpy(reply_target, "Player7");
+  game::chat_box.set(0);
+  game_store<u8>(game::chat_box_open.address, 1);
+  chat_box_fetch();
+  EXPECT_EQ(chat_box_text_address, 0u);
+  EXPECT_EQ(chat_box_cursor_address, 0u);
+
+  old_window_proc = [](plat::WindowHandle, u32, std::uintptr_t wparam, std::intptr_t) -> std::intptr_t {
+    reached_keys().push_back(static_cast<u32>(wparam));
+    return 0;
+  };
+  reached_keys().clear();
+  for (u32 vk : {0x23u, 0x24u, 0x25u, 0x26u, 0x27u, 0x28u, 0x2Eu}) game_window_proc(nullptr, plat::WM_KEYDOWN_, vk, 0);
+  game_window_proc(nullptr, plat::WM_CHAR_, 0x20, 0);
+  old_window_proc = nullptr;
+  EXPECT_EQ(reached_keys(), (std::vector<u32>{0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2E, 0x20}));
+  EXPECT_TRUE(shown().empty());
+  EXPECT_STREQ(game_chars(planted), "\\r");
+  EXPECT_EQ(game_load<u32>(game::chat_box_record::cursor), 2u);
 }
 
 TEST_F(WhisperReply, RSendsTheGamesWhisperCommandCutTo77Characters) {

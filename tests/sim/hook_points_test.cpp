@@ -58,7 +58,7 @@ TEST_F(HookPoints, EveryTrampolineSlotLeadsAwayFromTheGameRoutine) {
   EXPECT_EQ(game_load<u8>((routine).address), 0xE9) << #name;
   VELKOR_TRAMPOLINE_HOOKS(CHECK_SLOT)
 #undef CHECK_SLOT
-  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_EQ(patches_installed.load(), 1u);
 }
 
 TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExpects) {
@@ -299,7 +299,7 @@ TEST_F(HookFailures, UnreadableRoutineStaysAsItIsWithItsSlotAtZero) {
   EXPECT_EQ(std::vector<u8>(game_bytes(target), game_bytes(target) + 5), before);
   EXPECT_TRUE(output_has("box error: failing first VallocX -> ok"));
   EXPECT_FALSE(output_has("box Velkor Critical Error: Starcraft function redirect failed -> ok"));
-  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_EQ(patches_installed.load(), 1u);
   EXPECT_NE(hook_slot_frame, 0u) << "the other hooks are in place";
 }
 
@@ -312,7 +312,7 @@ TEST_F(HookFailures, MissingCoreHookIsACriticalErrorAndStartUpGoesOn) {
   EXPECT_EQ(hook_slot_game_start, 0u);
   EXPECT_TRUE(output_has("box error: failing first VallocX -> ok"));
   EXPECT_TRUE(output_has("box Velkor Critical Error: Starcraft function redirect failed -> ok"));
-  EXPECT_EQ(patches_installed, 1u);
+  EXPECT_EQ(patches_installed.load(), 1u);
 
   // The game still starts: its routine runs untouched.
   sim::start_game("Alice", 0);

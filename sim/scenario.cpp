@@ -343,6 +343,12 @@ std::string run_line(const Line& line) {
   } else if (line.action == "lobby-reset") {
     if (rest != "a" && rest != "b") return "lobby-reset needs a or b";
     lobby_reset_routine(rest[0]);
+  } else if (line.action == "signal") {
+    Line parts = split(rest);
+    u32 pid = 0;
+    if (!parse_number(parts.action, &pid)) return "signal needs PID usr1|usr2";
+    std::string problem = signal_process(pid, parts.rest);
+    if (!problem.empty()) return "signal: " + problem;
   } else if (line.action == "show-lobby") {
     if (!rest.empty()) return "show-lobby takes no argument";
     show_lobby();

@@ -289,6 +289,7 @@ TEST_F(Lobby, AnAnswerAfterTheLobbyClosedOrTheTableWasResetChangesNothing) {
 
   show_lobby(true);
   lobby_reset_hook();
+  put(name(1), "");
   put(name(2), "Carol");
   lobby_scan();
   ASSERT_TRUE(p.wait_for("request Carol held"));

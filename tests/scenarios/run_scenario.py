@@ -17,8 +17,10 @@ Lines the scenario prints that are not expected fail the test, except "launcher 
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
-on its first line ("ready ADDRESS"). What it prints after that line must follow the "#NAME> "
-patterns (none: it prints nothing).
+on its first line ("ready ADDRESS"; a server that prints only "ready" listens where its
+arguments say) and "{NAME.pid}" for its process id (for the stand-in's "signal" action). Its
+standard input stays open while it runs. What it prints after that line must follow the
+"#NAME> " patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT."""
 import functools
@@ -123,12 +125,13 @@ class Peer:
     def __init__(self, name, script, args):
         self.name = name
         path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers", script)
-        self.process = subprocess.Popen([sys.executable, path] + args, stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([sys.executable, path] + args, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         ready = self.process.stdout.readline().split()
-        if len(ready) != 2 or ready[0] != "ready":
+        if len(ready) not in (1, 2) or ready[0] != "ready":
             self.process.kill()
             raise RuntimeError("peer %s did not start: %r" % (name, ready))
-        self.address = ready[1]
+        self.address = ready[1] if len(ready) == 2 else ""
         self.lines = []
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
@@ -138,6 +141,7 @@ class Peer:
             self.lines.append(line.rstrip("\n"))
 
     def stop(self):
+        self.process.stdin.close()
         self.process.terminate()
         self.process.wait(timeout=30)
         self.reader.join(timeout=30)
@@ -162,6 +166,7 @@ def main(qemu, sim, scenario, rwt=None):
                 actions = "dir " + folder + "\n" + f.read()
             for peer in peers:
                 actions = actions.replace("{%s}" % peer.name, peer.address)
+                actions = actions.replace("{%s.pid}" % peer.name, str(peer.process.pid))
             run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
             tools_ok = run_tools(qemu, rwt, scenario, folder)
             files_ok = True

@@ -155,7 +155,8 @@ void strip_control_chars(char* text, std::size_t size) {
 
 void name_add_color(char* text, std::size_t size, u8 colour) {
   if (text == nullptr || size < 2) return;
-  std::size_t length = strnlen(text, size - 1);
+  std::size_t length = 0;
+  while (length < size - 1 && text[length] != '\0') ++length;
   if (length == size - 1) --length;  // the buffer is full: the last character makes room
   std::memmove(text + 1, text, length);
   text[0] = static_cast<char>(colour);

@@ -425,7 +425,7 @@ void show_patches() {
   }
 }
 
-void show_file(const std::string& name) {
+void show_file(const std::string& name, const std::string& containing) {
   std::string relative = name;
   for (char& c : relative)
     if (c == '\\') c = '/';
@@ -434,17 +434,20 @@ void show_file(const std::string& name) {
     say("file " + name + ": (missing)");
     return;
   }
+  auto show = [&](const std::string& line) {
+    if (line.find(containing) != std::string::npos) say("file " + name + ": " + visible(line));
+  };
   std::string line;
   for (int c; (c = std::fgetc(file)) != EOF;) {
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      say("file " + name + ": " + visible(line));
+      show(line);
       line.clear();
     } else {
       line += static_cast<char>(c);
     }
   }
-  if (!line.empty()) say("file " + name + ": " + visible(line));
+  if (!line.empty()) show(line);
   std::fclose(file);
 }
 

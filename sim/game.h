@@ -66,7 +66,8 @@ void print_line(const std::string& text);
 void poke(u32 address, const std::vector<u8>& bytes);
 void peek(u32 address, u32 length);
 void show_patches();
-void show_file(const std::string& name);
+// The lines of a file of the game folder (only those holding `containing`, when given).
+void show_file(const std::string& name, const std::string& containing = "");
 
 // The game calls a routine (or whatever the plugin made of it) and checks that the registers
 // the game relies on come back unchanged and the stack is as the routine's convention says.

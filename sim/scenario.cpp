@@ -179,6 +179,12 @@ std::string run_line(const Line& line) {
   } else if (line.action == "show-file") {
     if (rest.empty()) return "show-file needs a file name";
     show_file(rest);
+  } else if (line.action == "show-log") {
+    if (!unescape(rest, &text) || text.empty()) return "show-log needs a text";
+    show_file("velkor-debug.txt", text);
+  } else if (line.action == "say") {
+    if (!unescape(rest, &text)) return "bad \\x escape";
+    say("say " + text);
   } else if (line.action == "start-replay") {
     if (!unescape(rest, &text) || text.empty()) return "start-replay needs a path";
     start_replay(text);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays a scenario in starcraft-sim and compares what it printed with the expected lines.
 
-usage: run_scenario.py QEMU SIM SCENARIO [VELKOR_RWT]
+usage: run_scenario.py [--show] QEMU SIM SCENARIO [VELKOR_RWT]
 
 The scenario file holds the actions and, in comment lines that start with "#> ", the output it
 must produce, in order. "..." in a "#> " line matches any text; a "#>* " line matches any
@@ -12,8 +12,11 @@ The game folder is a fresh temporary folder. After the game, each "#$ velkor-rwt
 velkor-rwt with {dir} in ARGS standing for that folder; what it prints must follow the "#< "
 patterns and its exit status must be 0. "#$ xmllint ARGS" and "#$ rsvg-convert ARGS" lines run
 those host programs the same way, to check a file velkor-rwt wrote: they must exit with 0.
-Lines the scenario prints that are not expected fail the test, except "launcher ..." lines and
-"load ..." lines when the scenario expects none of that kind.
+Lines the scenario prints that are not expected fail the test, except "launcher ...", "load ..."
+and "say ..." lines when the scenario expects none of that kind.
+
+--show tells the story as well (scripts/demo): the narration of "say" lines, the events beneath
+them, the velkor-rwt runs with what they printed, and what each peer saw.
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
@@ -91,7 +94,20 @@ def report(title, expected, actual):
 CHECKERS = ("xmllint", "rsvg-convert")
 
 
-def run_tools(qemu, rwt, scenario, folder):
+def show_story(printed, folder):
+    """The game's output as a story: narration plain, headings apart, events indented."""
+    for line in printed:
+        line = line.replace(folder, "<game folder>")
+        if line.startswith("say == "):
+            print("\n" + line[len("say == "):])
+            print("-" * len(line[len("say == "):]))
+        elif line.startswith("say "):
+            print(line[len("say "):])
+        else:
+            print("    " + line)
+
+
+def run_tools(qemu, rwt, scenario, folder, show=False):
     """Runs the scenario's velkor-rwt lines; True when their output follows the "#< " lines."""
     commands = tool_commands(scenario)
     if not commands:
@@ -102,6 +118,10 @@ def run_tools(qemu, rwt, scenario, folder):
         if words[0] == "velkor-rwt" and rwt:
             run = subprocess.run([qemu, rwt] + words[1:], capture_output=True, text=True, timeout=120)
             printed += run.stdout.splitlines()
+            if show:
+                print("\n$ " + command.replace("{dir}", "<game folder>"))
+                for line in run.stdout.splitlines():
+                    print("    " + line.replace(folder, "<game folder>"))
         elif words[0] in CHECKERS:
             run = subprocess.run(words, capture_output=True, text=True, timeout=120)
             if run.returncode != 0:
@@ -158,7 +178,7 @@ def files_lacking(path):
         return [line.split(None, 3)[2:] for line in f if line.startswith("#! file-lacks ")]
 
 
-def main(qemu, sim, scenario, rwt=None):
+def main(qemu, sim, scenario, rwt=None, show=False):
     peers = [Peer(words[0], words[1], words[2:]) for words in peer_lines(scenario)]
     try:
         with tempfile.TemporaryDirectory(prefix="velkor-scenario-") as folder:
@@ -168,7 +188,9 @@ def main(qemu, sim, scenario, rwt=None):
                 actions = actions.replace("{%s}" % peer.name, peer.address)
                 actions = actions.replace("{%s.pid}" % peer.name, str(peer.process.pid))
             run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
-            tools_ok = run_tools(qemu, rwt, scenario, folder)
+            if show:
+                show_story(run.stdout.splitlines(), folder)
+            tools_ok = run_tools(qemu, rwt, scenario, folder, show)
             files_ok = True
             for name, text in files_lacking(scenario):
                 file = os.path.join(folder, name)
@@ -179,13 +201,17 @@ def main(qemu, sim, scenario, rwt=None):
         printed = {peer.name: peer.stop() for peer in peers}
     actual = run.stdout.splitlines()
     expected = expected_lines(scenario)
-    for kind in ("launcher ", "load "):
+    for kind in ("launcher ", "load ", "say "):
         if not any(e.startswith(kind) for e, _ in expected):
             actual = [a for a in actual if not a.startswith(kind)]
     ok = run.returncode == expected_status(scenario) and match_all(expected, actual)
     if not ok:
         report("exit status %d; stderr:\n%s" % (run.returncode, run.stderr), expected, actual)
     for name, lines in printed.items():
+        if show and lines:
+            print("\nWhat the %s server saw:" % name)
+            for line in lines:
+                print("    " + line)
         patterns = expected_lines(scenario, "#" + name + ">")
         if not match_all(patterns, lines):
             report("peer " + name, patterns, lines)
@@ -194,4 +220,8 @@ def main(qemu, sim, scenario, rwt=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    arguments = sys.argv[1:]
+    show = arguments[:1] == ["--show"]
+    if show:
+        arguments = arguments[1:]
+    sys.exit(main(*arguments[:4], show=show))

@@ -26,7 +26,6 @@ standard input stays open while it runs. What it prints after that line must fol
 "#NAME> " patterns (none: it prints nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT."""
-import functools
 import os
 import re
 import shlex
@@ -67,18 +66,19 @@ def matches(expected, actual):
 
 
 def match_all(expected, actual):
-    """True when the printed lines follow the expected patterns."""
-    @functools.lru_cache(maxsize=None)
-    def follows(e, a):
-        if e == len(expected):
-            return a == len(actual)
-        pattern, repeated = expected[e]
-        if repeated and follows(e + 1, a):
-            return True
-        if a == len(actual) or not matches(pattern, actual[a]):
-            return False
-        return follows(e if repeated else e + 1, a + 1)
-    return follows(0, 0)
+    """True when the printed lines follow the expected patterns (iteratively: a busy client may
+    print thousands of lines)."""
+    # reachable[a]: the patterns before the current one can account for the first a lines.
+    reachable = [True] + [False] * len(actual)
+    for pattern, repeated in expected:
+        following = [False] * (len(actual) + 1)
+        for a in range(len(actual) + 1):
+            if repeated:
+                following[a] = reachable[a] or (a > 0 and following[a - 1] and matches(pattern, actual[a - 1]))
+            else:
+                following[a] = a > 0 and reachable[a - 1] and matches(pattern, actual[a - 1])
+        reachable = following
+    return reachable[len(actual)]
 
 
 def report(title, expected, actual):

@@ -66,19 +66,20 @@ def matches(expected, actual):
 
 
 def match_all(expected, actual):
-    """True when the printed lines follow the expected patterns (iteratively: a busy client may
-    print thousands of lines)."""
-    # reachable[a]: the patterns before the current one can account for the first a lines.
-    reachable = [True] + [False] * len(actual)
-    for pattern, repeated in expected:
-        following = [False] * (len(actual) + 1)
-        for a in range(len(actual) + 1):
+    """True when the printed lines follow the expected patterns (a table, not recursion: a
+    scenario may print thousands of lines)."""
+    # follows[e][a]: expected[e:] matches actual[a:]
+    follows = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    follows[len(expected)][len(actual)] = True
+    for e in range(len(expected) - 1, -1, -1):
+        pattern, repeated = expected[e]
+        for a in range(len(actual), -1, -1):
+            here = a < len(actual) and matches(pattern, actual[a])
             if repeated:
-                following[a] = reachable[a] or (a > 0 and following[a - 1] and matches(pattern, actual[a - 1]))
+                follows[e][a] = follows[e + 1][a] or (here and follows[e][a + 1])
             else:
-                following[a] = a > 0 and reachable[a - 1] and matches(pattern, actual[a - 1])
-        reachable = following
-    return reachable[len(actual)]
+                follows[e][a] = here and follows[e + 1][a + 1]
+    return follows[0][0]
 
 
 def report(title, expected, actual):

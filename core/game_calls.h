@@ -34,3 +34,4 @@ void game_start_routine();
 void game_frame_routine();
 u32 game_replay_saved_routine();
 u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4);
+void game_lobby_update_routine();

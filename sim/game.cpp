@@ -18,6 +18,7 @@
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"
+#include "sim/lobby.h"
 #include "sim/online.h"
 #include "sim/routines.h"
 #include "sim/world.h"
@@ -340,6 +341,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
   match_reset();
   units_reset();
   bnet_reset();
+  lobby_reset();
 }
 
 void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }
@@ -420,6 +422,7 @@ void pass_frames(u32 count) {
       replay_frame_commands();
     }
     call_routine(game::game_frame.address, {}, {}, 0, "frame");
+    if (lobby_shown()) lobby_frame();
     if (in_game_screen()) screen_draw_frame();
   }
 }

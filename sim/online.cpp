@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -146,6 +147,13 @@ void chat_screen(bool shown) {
   chat_dialog = stand_in::create_window("SDlgDialog", nullptr);
   for (int child = 1; child <= chat_screen_children; ++child)
     stand_in::create_window(child == chat_list_child ? "ListBox" : "Static", chat_dialog);
+}
+
+std::string signal_process(u32 pid, const std::string& name) {
+  int number = name == "usr1" ? SIGUSR1 : name == "usr2" ? SIGUSR2 : 0;
+  if (number == 0) return "the signal is usr1 or usr2";
+  if (pid < 2 || ::kill(static_cast<pid_t>(pid), number) != 0) return "no process " + std::to_string(pid);
+  return "";
 }
 
 }  // namespace sim

@@ -18,5 +18,8 @@ void bnet_leave();
 std::string tcp_connect(const std::string& address, u32 port);
 // The Battle.net chat screen: an "SDlgDialog" window with 17 children, the 10th its list.
 void chat_screen(bool shown);
+// Sends a test server of the scenario (its process id) SIGUSR1 or SIGUSR2 ("usr1", "usr2");
+// returns what went wrong, or an empty text.
+std::string signal_process(u32 pid, const std::string& name);
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/lobby.h"
 #include "sim/modules.h"
 #include "sim/online.h"
 #include "sim/world.h"
@@ -334,6 +335,33 @@ std::string run_line(const Line& line) {
     if (space == std::string::npos || !unescape(rest.substr(0, space), &text) || text.empty() ||
         !set_file_attribute(text, rest.substr(space + 1)))
       return "file-attributes needs PATH hidden|system|normal";
+  } else if (line.action == "lobby") {
+    if (rest != "on" && rest != "off") return "lobby needs on or off";
+    lobby_show(rest == "on");
+  } else if (line.action == "lobby-player" || line.action == "lobby-label") {
+    Line parts = split(rest);
+    u32 index = 0;
+    u32 count = line.action == "lobby-player" ? 8 : lobby_label_count;
+    if (!parse_number(parts.action, &index) || index >= count || !unescape(parts.rest, &text))
+      return line.action + " needs " + (count == 8 ? "a slot 0-7" : "an index 0-11") + " and a name";
+    if (line.action == "lobby-player") lobby_player(index, text);
+    else lobby_label(index, text);
+  } else if (line.action == "lobby-leave") {
+    u32 slot = 0;
+    if (!parse_number(rest, &slot) || slot > 7) return "lobby-leave needs a slot 0-7";
+    lobby_leave(slot);
+  } else if (line.action == "lobby-reset") {
+    if (rest != "a" && rest != "b") return "lobby-reset needs a or b";
+    lobby_reset_routine(rest[0]);
+  } else if (line.action == "signal") {
+    Line parts = split(rest);
+    u32 pid = 0;
+    if (!parse_number(parts.action, &pid)) return "signal needs PID usr1|usr2";
+    std::string problem = signal_process(pid, parts.rest);
+    if (!problem.empty()) return "signal: " + problem;
+  } else if (line.action == "show-lobby") {
+    if (!rest.empty()) return "show-lobby takes no argument";
+    show_lobby();
   } else {
     return "unknown action \"" + line.action + "\"";
   }

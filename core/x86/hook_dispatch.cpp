@@ -10,6 +10,7 @@
 #include "game/game_events.h"
 #include "game/observer.h"
 #include "online/im_bridge.h"
+#include "online/lobby.h"
 #include "replay/rwt_record.h"
 
 #define VELKOR_DEFINE_SLOT(name, routine) u32 hook_slot_##name = (routine).address;
@@ -27,6 +28,7 @@ HookFrame* game_start_frame = nullptr;
 HookFrame* frame_frame = nullptr;
 HookFrame* replay_saved_frame = nullptr;
 HookFrame* replay_block_frame = nullptr;
+HookFrame* lobby_update_frame = nullptr;
 
 // Runs a hooked routine for the game's caller: the caller's registers go in, and what the
 // routine leaves in them goes back to the caller. `popped`: argument bytes it removes.
@@ -55,6 +57,7 @@ void game_frame_routine() { run_for_caller(frame_frame, hook_slot_frame, game::g
 u32 game_replay_saved_routine() {
   return run_for_caller(replay_saved_frame, hook_slot_replay_saved, game::game_replay_saved);
 }
+void game_lobby_update_routine() { run_for_caller(lobby_update_frame, hook_slot_lobby_update, game::game_lobby_update); }
 u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4) {
   return run_for_caller(replay_block_frame, hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
                         16);
@@ -177,11 +180,25 @@ u32 hook_dispatch_overlay_refresh(HookFrame* frame) {
   return game::overlay_refresh_continue.address;
 }
 
-// Plugin-user detection: the game's routines run unchanged until the lobby scan takes them over.
-u32 hook_dispatch_lobby_update(HookFrame*) { return slot_or(hook_slot_lobby_update, game::game_lobby_update); }
-u32 hook_dispatch_lobby_reset_a(HookFrame*) { return slot_or(hook_slot_lobby_reset_a, game::game_lobby_reset_a); }
-u32 hook_dispatch_lobby_reset_b(HookFrame*) { return slot_or(hook_slot_lobby_reset_b, game::game_lobby_reset_b); }
-u32 hook_dispatch_lobby_slot_left(HookFrame*) { return slot_or(hook_slot_lobby_slot_left, game::game_lobby_slot_left); }
+// Plugin-user detection: the scan runs after the game's lobby routine; the resets and the
+// slot-left handler do their work and then let the game's routine run.
+u32 hook_dispatch_lobby_update(HookFrame* frame) {
+  lobby_update_frame = frame;
+  lobby_scan_hook();
+  return return_to_caller();
+}
+u32 hook_dispatch_lobby_reset_a(HookFrame*) {
+  lobby_reset_hook();
+  return slot_or(hook_slot_lobby_reset_a, game::game_lobby_reset_a);
+}
+u32 hook_dispatch_lobby_reset_b(HookFrame*) {
+  lobby_reset_hook();
+  return slot_or(hook_slot_lobby_reset_b, game::game_lobby_reset_b);
+}
+u32 hook_dispatch_lobby_slot_left(HookFrame* frame) {
+  lobby_slot_left_hook(frame->eax & 0xFF);  // the slot index in AL
+  return slot_or(hook_slot_lobby_slot_left, game::game_lobby_slot_left);
+}
 
 u32 hook_dispatch_replay_block(HookFrame* frame) {
   replay_block_frame = frame;

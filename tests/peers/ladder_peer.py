@@ -10,6 +10,8 @@ output, flushed at once, so that a test can follow the exchange:
     reply TEXT                     the login reply sent (NEW also shows user and password)
     key N                          the session key sent
     request NAME sequence=S word=W the player request answered
+    request NAME held              (--hold-requests) a player request waits for "release"
+    ok release                     the command "release" on standard input let one answer go
     closed                         the client closed the connection
     violation: WHAT                the client broke the protocol (the connection is dropped)
 
@@ -45,6 +47,7 @@ FAULTS = ("close", "close-reply", "noread", "garbage", "stall")
 
 print_lock = threading.Lock()
 violations = []
+released = threading.Semaphore(0)  # --hold-requests: one answer may go per "release"
 
 
 def say(line):
@@ -186,6 +189,9 @@ class Session:
             say("request %s garbage" % name)
             raise Closed("peer")
         word = self.options.players.get(name, 0)
+        if self.options.hold_requests:
+            say("request %s held" % name)
+            released.acquire()
         conn.sendall(struct.pack("<I", word))
         say("request %s sequence=%d word=%d" % (name, sequence, word))
         self.sequence += 1
@@ -216,6 +222,16 @@ def serve(conn, options):
         say("closed (%s)" % error.strerror)
     finally:
         conn.close()
+
+
+def read_commands():
+    """--hold-requests: each line "release" on standard input lets one held answer go."""
+    for line in sys.stdin:
+        if line.split() == ["release"]:
+            released.release()
+            say("ok release")
+        elif line.strip():
+            say("unknown " + line.strip())
 
 
 def end_with_parent():
@@ -273,11 +289,15 @@ def main():
                         help="the information word of a player (others get 0)")
     parser.add_argument("--fault", choices=FAULTS, help="misbehave at login")
     parser.add_argument("--request-fault", choices=FAULTS, help="misbehave at player requests")
+    parser.add_argument("--hold-requests", action="store_true",
+                        help='answer a player request only after a "release" command on standard input')
     options = parser.parse_args()
     options.replies = options.replies.split(",")
     options.players = dict(options.player)
 
     end_with_parent()
+    if options.hold_requests:
+        threading.Thread(target=read_commands, daemon=True).start()
     server, address = listen(options)
     signal.signal(signal.SIGTERM, lambda *_: os._exit(1 if violations else 0))
     say("ready " + address)

@@ -8,10 +8,13 @@ the server's state before it goes on. Commands every server knows:
   drop   reset every connection and keep listening
   quit   end
 Events every server prints: "ready" (started), "connected", "closed" (the client closed).
+The signals SIGUSR1 and SIGUSR2 act as the commands "down" and "up" (for a scenario, which
+cannot write to a server's standard input); they are answered "ok down" and "ok up" too.
 """
 
 import os
 import selectors
+import signal
 import socket
 import struct
 import sys
@@ -27,6 +30,15 @@ class PeerServer:
         self.stdin_buffer = b""
         self.running = True
         self.selector.register(sys.stdin.fileno(), selectors.EVENT_READ, "control")
+        # Signals arrive as bytes on a socket pair, so that the loop sees them at once.
+        self.signal_in, signal_out = socket.socketpair()
+        self.signal_out = signal_out
+        self.signal_in.setblocking(False)
+        signal_out.setblocking(False)
+        signal.set_wakeup_fd(signal_out.fileno())
+        for number in (signal.SIGUSR1, signal.SIGUSR2):
+            signal.signal(number, lambda *_: None)
+        self.selector.register(self.signal_in, selectors.EVENT_READ, "signal")
         if listening:
             self.listen()
 
@@ -112,6 +124,20 @@ class PeerServer:
                 continue
             self.event("ok " + line)
 
+    def signalled(self):
+        try:
+            numbers = self.signal_in.recv(64)
+        except BlockingIOError:
+            return
+        for number in numbers:
+            if number == signal.SIGUSR1:
+                self.stop_listening()
+                self.reset_all()
+                self.event("ok down")
+            elif number == signal.SIGUSR2:
+                self.listen()
+                self.event("ok up")
+
     def accept(self):
         try:
             client, _ = self.listener.accept()
@@ -145,6 +171,8 @@ class PeerServer:
             for key, _ in self.selector.select():
                 if key.data == "control":
                     self.control()
+                elif key.data == "signal":
+                    self.signalled()
                 elif key.data == "accept":
                     self.accept()
                 elif key.fileobj in self.clients:

@@ -20,8 +20,10 @@ them, the velkor-rwt runs with what they printed, and what each peer saw.
 
 A line "#peer NAME SCRIPT ARGS..." starts the server tests/peers/SCRIPT with ARGS before the
 game and stops it after; "{NAME}" in the scenario's actions stands for the address it reports
-on its first line ("ready ADDRESS"; "ready" alone: its first argument). What it prints after
-that line must follow the "#NAME> " patterns (none: it prints nothing).
+on its first line ("ready ADDRESS"; "ready" alone: its first argument) and "{NAME.pid}" for
+its process id (for the stand-in's "signal" action). Its standard input stays open while it
+runs. What it prints after that line must follow the "#NAME> " patterns (none: it prints
+nothing).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
 
@@ -180,6 +182,7 @@ class Peer:
             self.lines.append(line.rstrip("\n"))
 
     def stop(self):
+        self.process.stdin.close()
         self.process.terminate()
         self.process.wait(timeout=30)
         self.process.stdin.close()
@@ -330,6 +333,8 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 actions = "dir " + folder + "\n" + f.read()
             for server in peers + webs:
                 actions = actions.replace("{%s}" % server.name, server.address)
+            for peer in peers:
+                actions = actions.replace("{%s.pid}" % peer.name, str(peer.process.pid))
             run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
             for web in webs:
                 web.stop()

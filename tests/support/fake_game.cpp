@@ -106,6 +106,7 @@ u32 game_draw_with_value(u32 a1, u32 a2, u32 a3) {
 
 void game_start_routine() { record("game_start_routine", nullptr, {}); }
 void game_frame_routine() { record("frame_routine", nullptr, {}); }
+void game_lobby_update_routine() { record("lobby_update_routine", nullptr, {}); }
 u32 game_replay_saved_routine() {
   record("replay_saved_routine", nullptr, {});
   return fake_game().replay_saved_routine();

@@ -136,9 +136,13 @@ def run_tools(qemu, rwt, scenario, folder, names, show=False):
             run = subprocess.run([qemu, rwt] + words[1:], capture_output=True, text=True, timeout=120)
             printed += run.stdout.splitlines()
             if show:
-                print("\n$ " + command.replace(folder, "<game folder>"))
+                def shown(text):
+                    for name, value in names.items():
+                        text = text.replace(os.path.dirname(value), "<%s's store>" % name.split(".")[0])
+                    return text.replace(folder, "<game folder>")
+                print("\n$ " + shown(command))
                 for line in run.stdout.splitlines():
-                    print("    " + line.replace(folder, "<game folder>"))
+                    print("    " + shown(line))
         elif words[0] in CHECKERS:
             run = subprocess.run(words, capture_output=True, text=True, timeout=120)
             if run.returncode != 0:
@@ -347,6 +351,12 @@ def main(qemu, sim, scenario, rwt=None, show=False):
             for name, game_id, replay in uploads(scenario):
                 web = next((w for w in webs if w.name == name), None)
                 problems = ["no web host " + name] if web is None else check_upload(web, game_id, replay, folder)
+                if show and web is not None:
+                    print("\nWhat the web page (%s) received:" % name)
+                    for r in web.requests():
+                        print("    %s game %s%s: %s bytes, answered %s" % (
+                            r["action"], r["gameid"], "" if r["action"] != "postreplay" else " chunk " + r["chunkno"],
+                            max(r["size"] or 0, 0), r["answer"] or "nothing"))
                 for problem in problems:
                     print(problem)
                 files_ok = files_ok and not problems

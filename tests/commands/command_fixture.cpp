@@ -13,11 +13,7 @@
 void CommandTest::SetUp() {
   game_space_reset();
   stand_in::reset();
-  static bool queue_ready = [] {
-    chat_queue_init();
-    return true;
-  }();
-  (void)queue_ready;
+  chat_queue_ready();
   chat_queue_drain();
   fake_game().calls.clear();
   log_enabled = 0;

@@ -25,11 +25,7 @@ class ActionAnalysis : public ::testing::Test {
  protected:
   void SetUp() override {
     game_space_reset();
-    static bool queue_ready = [] {
-      chat_queue_init();
-      return true;
-    }();
-    (void)queue_ready;
+    chat_queue_ready();
     chat_queue_drain();
     fake_game().calls.clear();
     log_enabled = 0;

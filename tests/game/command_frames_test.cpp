@@ -25,11 +25,7 @@ class CommandFrames : public ::testing::Test {
  protected:
   void SetUp() override {
     game_space_reset();
-    static bool queue_ready = [] {
-      chat_queue_init();
-      return true;
-    }();
-    (void)queue_ready;
+    chat_queue_ready();
     chat_queue_drain();
     fake_game().calls.clear();
     std::snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());

@@ -74,11 +74,7 @@ class ImBridge : public ::testing::Test {
   void SetUp() override {
     game_space_reset();
     stand_in::reset();
-    static bool queue_ready = [] {
-      chat_queue_init();
-      return true;
-    }();
-    (void)queue_ready;
+    chat_queue_ready();
     patches_installed = 1;
     match = MatchState{};
     in_game(true, true);

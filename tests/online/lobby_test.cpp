@@ -251,9 +251,10 @@ TEST_F(Lobby, TheGameThreadNeverWaitsOnTheLadder) {
   put(name(2), "Carol");
   put(label(1), "Bob");
   lobby_scan();
-  ASSERT_TRUE(p.wait_for("request Bob held"));
-  // The ladder holds Bob's answer (and Carol's request waits for the ladder's lock): the
-  // game's thread scans, frees a slot and strips names all the same.
+  // Bob's and Carol's threads race for the ladder's lock: the ladder holds the answer of the
+  // first, the other waits for the lock. The game's thread scans, frees a slot and strips
+  // names all the same.
+  ASSERT_TRUE(p.wait_for(" held"));
   EXPECT_TRUE(lobby_name_pending("Bob"));
   for (int i = 0; i < 5; ++i) lobby_scan();
   put(name(2), "\x04" "Carol");
@@ -265,7 +266,7 @@ TEST_F(Lobby, TheGameThreadNeverWaitsOnTheLadder) {
   EXPECT_TRUE(lobby_lines().empty());
 
   ASSERT_TRUE(p.command("release"));
-  ASSERT_TRUE(p.wait_for("request Carol held"));
+  ASSERT_TRUE(p.wait_for(" held"));
   ASSERT_TRUE(p.command("release"));
   ASSERT_TRUE(threads_end());
   EXPECT_EQ(lobby_lines(), (Lines{velkor_bob}));

@@ -29,11 +29,7 @@ class WhisperReply : public ::testing::Test {
   void SetUp() override {
     game_space_reset();
     stand_in::reset();
-    static bool queue_ready = [] {
-      chat_queue_init();
-      return true;
-    }();
-    (void)queue_ready;
+    chat_queue_ready();
     chat_queue_drain();
     fake_game().calls.clear();
     patches_installed = 1;

@@ -10,6 +10,7 @@
 #include "core/game_memory.h"
 #include "core/hooks.h"
 #include "core/plugin_state.h"
+#include "core/print.h"
 
 namespace {
 
@@ -42,6 +43,14 @@ std::vector<GameCall> FakeGame::calls_to(const std::string& routine) const {
   for (const GameCall& call : calls)
     if (call.routine == routine) found.push_back(call);
   return found;
+}
+
+void chat_queue_ready() {
+  static bool ready = [] {
+    chat_queue_init();
+    return true;
+  }();
+  (void)ready;
 }
 
 void game_space_reset() {

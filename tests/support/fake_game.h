@@ -33,5 +33,7 @@ FakeGame& fake_game();
 
 // Maps game addresses 0x00000000-0x00FFFFFF onto a zeroed buffer and resets the fake routines.
 void game_space_reset();
+// Creates the plugin's chat queue the first time a test process asks (its lock lives on).
+void chat_queue_ready();
 // A game address in the buffer's free area (above the game image) for test records.
 u32 game_scratch(u32 size);

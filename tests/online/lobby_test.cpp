@@ -179,7 +179,7 @@ TEST_F(Lobby, VerifiedPlayersAreAnnouncedAndColouredOthersStayPlain) {
   EXPECT_EQ(stand_in::invalidate_count(window), 2u) << "one repaint per verified player";
 
   // The next scans: no more requests, no warning for the plugin's own colours, no second byte.
-  fake_game().calls.clear();
+  fake_game().clear_calls();
   lobby_scan();
   lobby_scan();
   EXPECT_EQ(lobby_verifications_running(), 0u);
@@ -210,7 +210,7 @@ TEST_F(Lobby, AColouredNameNobodyVerifiedLosesItsColourWithAWarning) {
   lobby_scan();  // now Eve and Mallory are recorded and asked
   ASSERT_TRUE(threads_end());
   EXPECT_TRUE(p.wait_for("request Eve"));
-  fake_game().calls.clear();
+  fake_game().clear_calls();
   put(name(3), "\x07" "Eve");  // Eve's answer was 0
   lobby_scan();
   EXPECT_EQ(lobby_lines(), (Lines{namespoof("Eve")}));

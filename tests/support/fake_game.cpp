@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "core/game_calls.h"
 #include "core/game_memory.h"
@@ -18,9 +19,11 @@ constexpr std::size_t game_space_size = 0x01000000;
 constexpr u32 scratch_start = 0x00800000;
 u8* game_space = nullptr;
 u32 scratch_next = scratch_start;
+std::mutex calls_lock;
 
 void record(const char* routine, const char* text, std::initializer_list<u32> values) {
   if (!fake_game().recording) return;
+  std::lock_guard lock(calls_lock);
   fake_game().calls.push_back({routine, text != nullptr ? text : "", std::vector<u32>(values)});
 }
 
@@ -32,6 +35,7 @@ FakeGame& fake_game() {
 }
 
 std::vector<std::string> FakeGame::printed() const {
+  std::lock_guard lock(calls_lock);
   std::vector<std::string> texts;
   for (const GameCall& call : calls)
     if (call.routine == "print_text") texts.push_back(call.text);
@@ -39,10 +43,16 @@ std::vector<std::string> FakeGame::printed() const {
 }
 
 std::vector<GameCall> FakeGame::calls_to(const std::string& routine) const {
+  std::lock_guard lock(calls_lock);
   std::vector<GameCall> found;
   for (const GameCall& call : calls)
     if (call.routine == routine) found.push_back(call);
   return found;
+}
+
+void FakeGame::clear_calls() {
+  std::lock_guard lock(calls_lock);
+  calls.clear();
 }
 
 void chat_queue_ready() {

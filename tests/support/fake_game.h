@@ -14,6 +14,8 @@ struct GameCall {
 };
 
 struct FakeGame {
+  // Plugin threads (the lobby's verifications) call game routines too: recording, calls_to,
+  // printed and clear_calls take one lock.
   std::vector<GameCall> calls;
   std::function<u32(u32)> unit_from_id = [](u32) { return 0u; };
   std::function<u32(u32)> unit_name = [](u32) { return 0u; };
@@ -27,6 +29,7 @@ struct FakeGame {
 
   std::vector<std::string> printed() const;  // texts shown by game_print_text, in order
   std::vector<GameCall> calls_to(const std::string& routine) const;
+  void clear_calls();
 };
 
 FakeGame& fake_game();

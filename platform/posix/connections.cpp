@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/connections.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/stand_in.h"
 
 namespace {
@@ -199,10 +200,7 @@ plat::ProcessEntry process_entry(u32 id) {
   if (id == static_cast<u32>(::getpid())) {
     char path[260];
     plat::module_file_name(nullptr, path, sizeof path);
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-      if (*p == '/' || *p == '\\') base = p + 1;
-    name = base;
+    name = stand_in::base_name(path);
   } else {
     name = first_line("/proc/" + std::to_string(id) + "/comm");
   }

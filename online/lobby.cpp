@@ -222,11 +222,7 @@ void lobby_slot_left_hook(u32 slot) {
   LobbyLock hold;
   char* name = player_name(game::replay_player_table, slot);
   strip_control_chars(name, player_name_size);
-  if (name[0] == '\0') return;
-  char left[lobby_name_size];
-  record_form(name, left);
-  for (LobbyUser& user : lobby_users)
-    if (user.name[0] != '\0' && std::strcmp(user.name, left) == 0) user_free(&user);
+  if (LobbyUser* user = user_find(name)) user_free(user);  // a name is recorded once
 }
 
 void lobby_names_strip() {

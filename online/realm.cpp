@@ -44,9 +44,14 @@ bool prescanned(u32 local_port) {
   return false;
 }
 
-// A connection of some process to Battle.net that was not there before the game connected.
+// An established connection of some process to Battle.net's port.
+bool bnet_connection(u32 state, u32 remote_port) {
+  return host_port(remote_port) == bnet_port && state == plat::TCP_STATE_ESTABLISHED;
+}
+
+// One of them that was not there before the game connected.
 bool new_bnet_connection(u32 state, u32 local_port, u32 remote_port) {
-  return host_port(remote_port) == bnet_port && state == plat::TCP_STATE_ESTABLISHED && !prescanned(local_port);
+  return bnet_connection(state, remote_port) && !prescanned(local_port);
 }
 
 // One GetTcpTable (sorted) into a block of the process heap of the given size; null when the
@@ -164,8 +169,7 @@ void realm_prescan() {
   // Beyond 256 connections the rest are not remembered (and may be taken for the game's).
   for (u32 i = 0; i < table->count && prescan_count < prescan_max; ++i) {
     const plat::TcpRow& row = table->rows[i];
-    if (host_port(row.remote_port) == bnet_port && row.state == plat::TCP_STATE_ESTABLISHED)
-      prescan_ports[prescan_count++] = row.local_port;
+    if (bnet_connection(row.state, row.remote_port)) prescan_ports[prescan_count++] = row.local_port;
   }
   plat::heap_free(table);
 }

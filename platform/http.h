@@ -68,6 +68,8 @@ struct HttpReply {
 bool http_post_form(const HttpForm& form, HttpReply* reply);
 
 // Shared by both implementations.
+// The header line "Content-Type: multipart/form-data; boundary=" + boundary, cut to size - 1.
+void http_content_type(const char* boundary, char* out, u32 size);
 void http_reply_clear(HttpReply* reply);
 void http_reply_fail(HttpReply* reply, HttpStep step, u32 error);
 // Appends to the body within its buffer; false once the buffer is full.

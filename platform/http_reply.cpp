@@ -1,4 +1,5 @@
 // The answer record of a form post, the same on every platform.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/http.h"
@@ -15,6 +16,10 @@ const char* http_step_name(HttpStep step) {
     case HttpStep::internet_read_file: return "InternetReadFile";
   }
   return "HttpSendRequest";
+}
+
+void http_content_type(const char* boundary, char* out, u32 size) {
+  std::snprintf(out, size, "Content-Type: multipart/form-data; boundary=%s", boundary);
 }
 
 void http_reply_clear(HttpReply* reply) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/connections.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/stand_in.h"
 
 namespace {
@@ -132,38 +133,34 @@ Table* allocate_table(u32 count, std::size_t row_size) {
   return table;
 }
 
-u32 PLAT_CALLBACK tcp_ex_table(plat::TcpExTable** out, i32 sorted, void* heap, u32, u32 family) {
+// An extended table of the kernel's table at path, in the process heap: each row made by
+// make_row from the kernel's row and the owner's process id (0 when unseen).
+template <typename Table, typename MakeRow>
+u32 owned_table(Table** out, i32 sorted, void* heap, u32 family, const char* path, MakeRow make_row) {
   if (out == nullptr || heap != plat::process_heap() || family != plat::AF_INET_) return plat::ERROR_INVALID_PARAMETER_;
-  std::vector<Row> rows = read_table("/proc/net/tcp");
+  std::vector<Row> rows = read_table(path);
   if (sorted != 0) sort_rows(&rows);
   auto owners = socket_owners();
-  auto* table = allocate_table<plat::TcpExTable>(static_cast<u32>(rows.size()), sizeof(plat::TcpExRow));
+  auto* table = allocate_table<Table>(static_cast<u32>(rows.size()), sizeof(Table::rows[0]));
   if (table == nullptr) return 8;  // ERROR_NOT_ENOUGH_MEMORY
   table->count = static_cast<u32>(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    auto owner = owners.find(r.inode);
-    table->rows[i] = {r.state, r.local_address, r.local_port, r.remote_address, r.remote_port,
-                      owner != owners.end() ? owner->second : 0};
+    auto owner = owners.find(rows[i].inode);
+    table->rows[i] = make_row(rows[i], owner != owners.end() ? owner->second : 0);
   }
   *out = table;
   return plat::NO_ERROR_;
 }
 
+u32 PLAT_CALLBACK tcp_ex_table(plat::TcpExTable** out, i32 sorted, void* heap, u32, u32 family) {
+  return owned_table(out, sorted, heap, family, "/proc/net/tcp", [](const Row& r, u32 owner) {
+    return plat::TcpExRow{r.state, r.local_address, r.local_port, r.remote_address, r.remote_port, owner};
+  });
+}
+
 u32 PLAT_CALLBACK udp_ex_table(plat::UdpExTable** out, i32 sorted, void* heap, u32, u32 family) {
-  if (out == nullptr || heap != plat::process_heap() || family != plat::AF_INET_) return plat::ERROR_INVALID_PARAMETER_;
-  std::vector<Row> rows = read_table("/proc/net/udp");
-  if (sorted != 0) sort_rows(&rows);
-  auto owners = socket_owners();
-  auto* table = allocate_table<plat::UdpExTable>(static_cast<u32>(rows.size()), sizeof(plat::UdpExRow));
-  if (table == nullptr) return 8;
-  table->count = static_cast<u32>(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto owner = owners.find(rows[i].inode);
-    table->rows[i] = {rows[i].local_address, rows[i].local_port, owner != owners.end() ? owner->second : 0};
-  }
-  *out = table;
-  return plat::NO_ERROR_;
+  return owned_table(out, sorted, heap, family, "/proc/net/udp",
+                     [](const Row& r, u32 owner) { return plat::UdpExRow{r.local_address, r.local_port, owner}; });
 }
 
 // ---- Tool Help ----
@@ -203,10 +200,7 @@ plat::ProcessEntry process_entry(u32 id) {
   if (id == static_cast<u32>(::getpid())) {
     char path[260];
     plat::module_file_name(nullptr, path, sizeof path);
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-      if (*p == '/' || *p == '\\') base = p + 1;
-    name = base;
+    name = stand_in::base_name(path);
   } else {
     name = first_line("/proc/" + std::to_string(id) + "/comm");
   }

@@ -1,5 +1,4 @@
-// Files of the stand-in: Windows paths are mapped onto the host file system by turning
-// backslashes into slashes (a doubled separator is harmless there).
+// Files of the stand-in: Windows paths on the host file system (platform/posix/paths.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,36 +6,21 @@
 #include <cstring>
 
 #include "platform/platform.h"
-
-namespace {
-
-void host_path(const char* path, char* out, std::size_t size) {
-  std::size_t i = 0;
-  for (; path[i] != '\0' && i + 1 < size; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
-  out[i] = '\0';
-}
-
-}  // namespace
+#include "platform/posix/paths.h"
 
 namespace plat {
 
 std::FILE* file_open(const char* path, const char* mode) {
-  char host[4096];
-  host_path(path, host, sizeof host);
-  return std::fopen(host, mode);
+  return std::fopen(stand_in::host_path(path).c_str(), mode);
 }
 
 bool file_exists(const char* path) {
-  char host[4096];
-  host_path(path, host, sizeof host);
   struct stat st{};
-  return ::stat(host, &st) == 0;
+  return ::stat(stand_in::host_path(path).c_str(), &st) == 0;
 }
 
 bool file_delete(const char* path) {
-  char host[4096];
-  host_path(path, host, sizeof host);
-  return ::unlink(host) == 0;
+  return ::unlink(stand_in::host_path(path).c_str()) == 0;
 }
 
 }  // namespace plat

@@ -14,19 +14,13 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/stand_in.h"
 
 namespace {
 
 std::mutex attributes_mutex;
 std::map<std::string, u32> kept_attributes;  // by normalised host path
-
-std::string host_path(const char* path) {
-  std::string host = path;
-  for (char& c : host)
-    if (c == '\\') c = '/';
-  return host;
-}
 
 // One spelling per file: absolute, without "." and "..", doubled or trailing separators.
 std::string path_key(const std::string& host) {
@@ -101,7 +95,7 @@ namespace stand_in {
 
 void set_file_attributes(const char* path, u32 attributes) {
   std::lock_guard lock(attributes_mutex);
-  std::string key = path_key(host_path(path));
+  std::string key = path_key(stand_in::host_path(path));
   u32 bits = attributes & (plat::FILE_ATTRIBUTE_READONLY_ | plat::FILE_ATTRIBUTE_HIDDEN_ | plat::FILE_ATTRIBUTE_SYSTEM_);
   if (bits == 0)
     kept_attributes.erase(key);
@@ -119,7 +113,7 @@ void reset_folders() {
 namespace plat {
 
 u32 file_attributes(const char* path, u32* error) {
-  std::string host = host_path(path);
+  std::string host = stand_in::host_path(path);
   struct stat st{};
   if (::stat(host.c_str(), &st) == 0) {
     *error = 0;
@@ -137,10 +131,10 @@ u32 file_attributes(const char* path, u32* error) {
   return INVALID_FILE_ATTRIBUTES_;
 }
 
-bool folder_create(const char* path) { return ::mkdir(host_path(path).c_str(), 0777) == 0; }
+bool folder_create(const char* path) { return ::mkdir(stand_in::host_path(path).c_str(), 0777) == 0; }
 
 FindHandle find_first(const char* pattern, FoundFile* found) {
-  std::string host = host_path(pattern);
+  std::string host = stand_in::host_path(pattern);
   std::size_t slash = host.rfind('/');
   std::string folder = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
   auto* search = new (std::nothrow) Search{nullptr, folder, host.substr(slash == std::string::npos ? 0 : slash + 1)};

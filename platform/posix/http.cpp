@@ -136,7 +136,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
   }
 
   char content_type[160];
-  std::snprintf(content_type, sizeof content_type, "Content-Type: multipart/form-data; boundary=%s", form.boundary);
+  http_content_type(form.boundary, content_type, sizeof content_type);
   curl_slist* headers = curl_slist_append(nullptr, content_type);
   // WinINet sends neither an Accept header without accept types nor "Expect: 100-continue".
   if (headers != nullptr) headers = curl_slist_append(headers, "Accept:");

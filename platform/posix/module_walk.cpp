@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/module_walk.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/stand_in.h"
 
 namespace {
@@ -53,11 +54,6 @@ std::vector<LoadedModule> loaded_modules() {
   return modules;
 }
 
-const char* base_name(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-}
-
 bool is_this_process(plat::ProcessHandle process) { return process == plat::current_process(); }
 
 // Copies at most size - 1 characters and terminates, as the system's name queries do.
@@ -94,9 +90,9 @@ u32 get_module_base_name(plat::ProcessHandle process, plat::ModuleHandle module,
   if (!is_this_process(process) || name == nullptr) return 0;
   std::vector<LoadedModule> loaded = loaded_modules();
   if (loaded.empty()) return 0;
-  if (module == nullptr) return copy_name(name, size, base_name(loaded.front().path));
+  if (module == nullptr) return copy_name(name, size, stand_in::base_name(loaded.front().path.c_str()));
   for (const LoadedModule& candidate : loaded)
-    if (candidate.handle == module) return copy_name(name, size, base_name(candidate.path));
+    if (candidate.handle == module) return copy_name(name, size, stand_in::base_name(candidate.path.c_str()));
   return 0;
 }
 
@@ -127,7 +123,7 @@ i32 module_entry(plat::SystemHandle handle, plat::ModuleEntry32* entry, bool fir
   entry->base_address = static_cast<u8*>(module.handle);
   entry->base_size = module.size;
   entry->module = module.handle;
-  copy_name(entry->module_name, sizeof entry->module_name, base_name(module.path));
+  copy_name(entry->module_name, sizeof entry->module_name, stand_in::base_name(module.path.c_str()));
   copy_name(entry->exe_path, sizeof entry->exe_path, module.path.c_str());
   return 1;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/paths.h"
 #include "platform/posix/stand_in.h"
 #include "platform/posix/strict.h"
 
@@ -31,13 +32,6 @@ struct Module {
   void* base;
 };
 std::vector<Module> modules;
-
-const char* base_name(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return name;
-}
 
 // Shared by the running thread and its handle; whichever lets go last frees it.
 struct ThreadRecord {
@@ -241,7 +235,7 @@ u32 module_file_name(ModuleHandle module, char* out, u32 size) {
 ModuleHandle module_find(const char* name) {
   std::lock_guard lock(state_mutex);
   for (const Module& m : modules)
-    if (strcasecmp(base_name(m.name.c_str()), base_name(name)) == 0) return m.base;
+    if (strcasecmp(stand_in::base_name(m.name.c_str()), stand_in::base_name(name)) == 0) return m.base;
   return nullptr;
 }
 

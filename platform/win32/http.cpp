@@ -2,8 +2,6 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <cstdio>
-
 #include "platform/http.h"
 
 namespace plat {
@@ -92,7 +90,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
   }
 
   char content_type[160];
-  std::snprintf(content_type, sizeof content_type, "Content-Type: multipart/form-data; boundary=%s", form.boundary);
+  http_content_type(form.boundary, content_type, sizeof content_type);
   HttpAddRequestHeadersA(request, content_type, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
 
   if (!HttpSendRequestA(request, nullptr, 0, const_cast<void*>(form.body), form.body_length)) {

@@ -1,5 +1,4 @@
 // The in-game actions: the enemy-selection report and the replay snapshot.
-#include <cstdio>
 #include <cstring>
 
 #include "commands/handlers.h"
@@ -8,6 +7,7 @@
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/text.h"
 #include "game/action_analysis.h"
 #include "game/match_state.h"
 #include "platform/platform.h"
@@ -28,8 +28,8 @@ void handle_saverep(CommandValue, u32, u32) {
     return;
   }
   char path[260];
-  int wanted = std::snprintf(path, sizeof path, "%smaps\\replays\\%s.rep", game_directory, snapshot_name);
-  if (wanted >= 0 && static_cast<std::size_t>(wanted) < sizeof path && plat::file_exists(path)) plat::file_delete(path);
+  bool whole = format_text(path, sizeof path, "%smaps\\replays\\%s.rep", game_directory, snapshot_name);
+  if (whole && plat::file_exists(path)) plat::file_delete(path);
   std::memcpy(game::replay_name_buffer.chars(), snapshot_name, sizeof snapshot_name);
   game_save_replay();
   chat_print(PRINT_INFO, "Replay snapshot saved.");

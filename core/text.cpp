@@ -21,17 +21,20 @@ std::size_t append_text(char* out, std::size_t size, const char* text) {
   return used + copy_text(out + used, size - used, text);
 }
 
-void format_text_v(char* out, std::size_t size, const char* format, va_list args) {
-  if (size == 0) return;
-  if (std::vsnprintf(out, size, format, args) < 0) out[0] = '\0';
+bool format_text_v(char* out, std::size_t size, const char* format, va_list args) {
+  if (size == 0) return false;
+  int wanted = std::vsnprintf(out, size, format, args);
+  if (wanted < 0) out[0] = '\0';
   out[size - 1] = '\0';
+  return wanted >= 0 && static_cast<std::size_t>(wanted) < size;
 }
 
-void format_text(char* out, std::size_t size, const char* format, ...) {
+bool format_text(char* out, std::size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  format_text_v(out, size, format, args);
+  bool whole = format_text_v(out, size, format, args);
   va_end(args);
+  return whole;
 }
 
 namespace {

@@ -7,9 +7,10 @@
 std::size_t copy_text(char* out, std::size_t size, const char* text);
 // Appends within the buffer's size; returns the new length.
 std::size_t append_text(char* out, std::size_t size, const char* text);
-// Bounded formatting; the result is cut to size - 1 characters and terminated.
-void format_text(char* out, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void format_text_v(char* out, std::size_t size, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
+// Bounded formatting; the result is cut to size - 1 characters and terminated. True when the
+// whole text fit: a cut path names another file, and is not to be used.
+bool format_text(char* out, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool format_text_v(char* out, std::size_t size, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 // ASCII comparison without regard to letter case.
 bool equal_nocase(const char* a, const char* b);
 bool equal_nocase_n(const char* a, const char* b, std::size_t n);

@@ -1,12 +1,11 @@
 #include "game/game_end.h"
 
-#include <cstdio>
-
 #include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/text.h"
 #include "game/game_events.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
@@ -46,9 +45,8 @@ void on_game_end(u32 result) {
   if ((autoreplay != 0 && game::game_frame_count.get() > autoreplay_min_frames) || session) {
     // The ladder uploads the replay just saved.
     if (autoreplay_save()) {
-      int wanted = std::snprintf(upload_path, sizeof upload_path, "%smaps\\replays\\%s", game_directory,
-                                 autoreplay_rwt_name);
-      if (wanted < 0 || static_cast<std::size_t>(wanted) >= sizeof upload_path) upload_path[0] = '\0';
+      if (!format_text(upload_path, sizeof upload_path, "%smaps\\replays\\%s", game_directory, autoreplay_rwt_name))
+        upload_path[0] = '\0';
     }
   }
   if (session && launcher_enabled != 0) wgtour_game_result(result != 0 ? 1 : 0);

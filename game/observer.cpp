@@ -80,17 +80,15 @@ void observer_sites_write(bool observer) {
 
 void observer_sites_unlock() {
   if (unlocked_count != 0) return;
-  SitePage pages[2 * site_count];
-  u32 count = site_pages(pages);
+  u32 count = site_pages(unlocked_pages);
   for (u32 i = 0; i < count; ++i) {
-    if (!plat::virtual_protect(game_host(pages[i].address), page_size, plat::PROTECT_RWX, &pages[i].old_protection)) {
-      std::memcpy(unlocked_pages, pages, sizeof pages);
+    SitePage& page = unlocked_pages[i];
+    if (!plat::virtual_protect(game_host(page.address), page_size, plat::PROTECT_RWX, &page.old_protection)) {
       unlocked_count = i;
       observer_sites_lock();  // the writes go through patch_bytes, as before
       return;
     }
   }
-  std::memcpy(unlocked_pages, pages, sizeof pages);
   unlocked_count = count;
 }
 

@@ -1,6 +1,5 @@
 #include "replay/autoreplay.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/game_map.h"
@@ -18,12 +17,6 @@ constexpr char replay_ending[] = ".rep";
 constexpr i32 number_limit = 9999;  // four digits, and 9999 itself is never handed out
 constexpr u32 name_characters = 6;  // of each player's name
 constexpr u32 players_text_limit = 23;
-
-// The parts joined within size; false when they did not fit whole: a cut path names another file.
-bool whole_path(char* out, u32 size, const char* a, const char* b, const char* c, const char* d = "") {
-  int wanted = std::snprintf(out, size, "%s%s%s%s", a, b, c, d);
-  return wanted >= 0 && static_cast<u32>(wanted) < size;
-}
 
 // A folder we may write the game's replays into: created when missing (its last level only),
 // never one that is hidden or a system folder, or no folder at all.
@@ -63,9 +56,9 @@ void players_text(char* out, u32 size) {
 
 i32 autoreplay_next_number() {
   char folder[260];
-  if (!whole_path(folder, sizeof folder, game_directory, folder_name, "") || !folder_ready(folder)) return -1;
+  if (!format_text(folder, sizeof folder, "%s%s", game_directory, folder_name) || !folder_ready(folder)) return -1;
   char pattern[260];
-  if (!whole_path(pattern, sizeof pattern, folder, "????*", replay_ending)) return -1;
+  if (!format_text(pattern, sizeof pattern, "%s????*%s", folder, replay_ending)) return -1;
   i32 highest = 0;
   plat::FoundFile found;
   if (plat::FindHandle search = plat::find_first(pattern, &found)) {
@@ -98,7 +91,7 @@ void autoreplay_name(char* name) {
 
   char path[260];
   u32 error = 0;
-  if (!whole_path(path, sizeof path, game_directory, replay_folder, name, replay_ending) ||
+  if (!format_text(path, sizeof path, "%s%s%s%s", game_directory, replay_folder, name, replay_ending) ||
       plat::file_attributes(path, &error) != plat::INVALID_FILE_ATTRIBUTES_ || error != plat::ERROR_FILE_NOT_FOUND_) {
     name[0] = '\0';  // taken already, or not to be told
     return;

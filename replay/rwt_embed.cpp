@@ -6,6 +6,7 @@
 #include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/text.h"
 #include "platform/unshared_file.h"
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
@@ -32,9 +33,8 @@ void rwt_embed(const char* name) {
     return;
   }
   char path[260];
-  int wanted = std::snprintf(path, sizeof path, "%s\\maps\\replays\\%s", game_directory, name);
   // A path cut to 260 bytes would name another file: it is not opened.
-  bool whole = wanted >= 0 && static_cast<unsigned>(wanted) < sizeof path;
+  bool whole = format_text(path, sizeof path, "%s\\maps\\replays\\%s", game_directory, name);
   // No sharing: nobody reads a half-written section, and nobody writes into the replay meanwhile.
   std::FILE* file = whole ? plat::file_open_unshared(path) : nullptr;
   if (file == nullptr) {

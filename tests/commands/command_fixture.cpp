@@ -11,14 +11,9 @@
 #include "tests/support/fake_game.h"
 
 void CommandTest::SetUp() {
-  game_space_reset();
+  fresh_game();
   stand_in::reset();
-  chat_queue_ready();
-  chat_queue_drain();
-  fake_game().calls.clear();
   log_enabled = 0;
-  patches_installed = 1;
-  match = MatchState{};
   wgtour_login_switch = 0;
   copy_text(game_directory, sizeof game_directory, (dir.path() + "/").c_str());
 

@@ -24,13 +24,8 @@ using Lines = std::vector<std::string>;
 class ActionAnalysis : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_space_reset();
-    chat_queue_ready();
-    chat_queue_drain();
-    fake_game().calls.clear();
+    fresh_game();
     log_enabled = 0;
-    patches_installed = 1;
-    match = MatchState{};
     match.is_live_game = 1;
     bwac = 1;
     fpemul = 0;

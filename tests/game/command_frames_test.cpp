@@ -24,14 +24,9 @@ using Lines = std::vector<std::string>;
 class CommandFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_space_reset();
-    chat_queue_ready();
-    chat_queue_drain();
-    fake_game().calls.clear();
+    fresh_game();
     std::snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
     log_enabled = 1;
-    patches_installed = 1;
-    match = MatchState{};
     match.is_live_game = 1;
     game::game_state.set(3);
     std::strcpy(game_chars(game::player_name_table.entry(0)), "Alice");

@@ -125,6 +125,12 @@ std::vector<std::string> OnlineTest::box_texts() const {
   return texts;
 }
 
+bool OnlineTest::saw_violation(PeerProcess& peer) {
+  for (const std::string& line : peer.lines())
+    if (line.rfind("violation", 0) == 0) return true;
+  return false;
+}
+
 void OnlineTest::use_ladder(const PeerProcess& peer) { servers.ladder = peer.address(); }
 
 LoopbackConnection::LoopbackConnection(u32 block, u16 port, u32 local) {

@@ -34,6 +34,8 @@ class OnlineTest : public ::testing::Test {
   std::vector<std::string> box_texts() const;
   // The ladder server is the peer.
   void use_ladder(const PeerProcess& peer);
+  // The ladder peer printed a "violation" line (the plugin broke its protocol).
+  static bool saw_violation(PeerProcess& peer);
 
   TempDir dir;
   plat::WindowHandle chat_list = nullptr;

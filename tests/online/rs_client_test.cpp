@@ -86,6 +86,17 @@ class RsClient : public ::testing::Test {
     EXPECT_EQ(event.substr(event.size() - 3), " ok") << event;
   }
 
+  // Passes of Alice (at most five) until one prints: a reset reaches the client with its next
+  // transfer at the latest.
+  Lines printed_within_five_passes() {
+    Lines printed;
+    for (int pass = 0; pass < 5 && printed.empty(); ++pass) {
+      rs_step("Alice");
+      printed = chat_capture_take();
+    }
+    return printed;
+  }
+
   std::unique_ptr<PeerProcess> peer;
 };
 
@@ -126,14 +137,7 @@ TEST_F(RsClient, FailedSendIsPrintedAndTheNextPassConnectsAgain) {
   EXPECT_EQ(peer->next_event(), "connected");
   expect_nick("Alice");
   ASSERT_TRUE(peer->command("drop"));  // the server resets the connection
-
-  // The reset reaches the client with its next transfer at the latest.
-  Lines printed;
-  for (int pass = 0; pass < 5 && printed.empty(); ++pass) {
-    rs_step("Alice");
-    printed = chat_capture_take();
-  }
-  EXPECT_EQ(printed, Lines{send_failed});
+  EXPECT_EQ(printed_within_five_passes(), Lines{send_failed});
   EXPECT_EQ(rs_socket, plat::invalid_socket);
 
   rs_step("Alice");
@@ -146,12 +150,7 @@ TEST_F(RsClient, ServerGoingDownGivesOneSendFailureThenConnectFailures) {
   start("127.0.0.54");
   rs_step("Alice");
   ASSERT_TRUE(peer->command("down"));
-  Lines printed;
-  for (int pass = 0; pass < 5 && printed.empty(); ++pass) {
-    rs_step("Alice");
-    printed = chat_capture_take();
-  }
-  EXPECT_EQ(printed, Lines{send_failed});
+  EXPECT_EQ(printed_within_five_passes(), Lines{send_failed});
   rs_step("Alice");
   EXPECT_EQ(chat_capture_take(), Lines{connect_failed});
 }

@@ -51,11 +51,6 @@ class WgtLogin : public OnlineTest {
     EXPECT_EQ(wgt_session.logged_in, 0);
     EXPECT_EQ(launcher_enabled, 0u);
   }
-  bool peer_saw_violation() {
-    for (const std::string& line : peer->lines())
-      if (line.rfind("violation", 0) == 0) return true;
-    return false;
-  }
 
   std::unique_ptr<PeerProcess> peer;
 };
@@ -71,7 +66,7 @@ TEST_F(WgtLogin, AcceptedWithAWgtourSessionTakesTheGrantedKey) {
   EXPECT_EQ(wgt_session.sequence, 1u);
   EXPECT_EQ(wgt_session.logged_in, 1);
   EXPECT_TRUE(bnet_lines().empty());
-  EXPECT_FALSE(peer_saw_violation());
+  EXPECT_FALSE(saw_violation(*peer));
 }
 
 TEST_F(WgtLogin, WithoutAWgtourSessionTheKeyIsOne) {
@@ -93,7 +88,7 @@ TEST_F(WgtLogin, WithoutAWgtourSessionTheKeyIsOne) {
     EXPECT_EQ(wgt_session.session_key, 1u) << c.what;
     EXPECT_EQ(wgt_session.wgtour_session, 0) << c.what;
     EXPECT_EQ(wgt_session.logged_in, 1) << c.what;
-    EXPECT_FALSE(peer_saw_violation()) << c.what;
+    EXPECT_FALSE(saw_violation(*peer)) << c.what;
     wgt_logout();
   }
 }

@@ -35,11 +35,6 @@ class WgtRequest : public OnlineTest {
     EXPECT_EQ(wgt_login(), 1);
     return *peer;
   }
-  bool peer_saw_violation() {
-    for (const std::string& line : peer->lines())
-      if (line.rfind("violation", 0) == 0) return true;
-    return false;
-  }
 
   std::unique_ptr<PeerProcess> peer;
 };
@@ -85,7 +80,7 @@ TEST_F(WgtRequest, RequestsAuthenticateAndAdvanceTheSequence) {
   EXPECT_EQ(wgt_request_player(Name("Nobody").bytes), 0u);
   EXPECT_TRUE(p.wait_for("request Nobody sequence=3 word=0"));
   EXPECT_EQ(wgt_session.sequence, 4u);
-  EXPECT_FALSE(peer_saw_violation());
+  EXPECT_FALSE(saw_violation(*peer));
   EXPECT_TRUE(bnet_lines().empty());
 }
 
@@ -94,7 +89,7 @@ TEST_F(WgtRequest, WithoutAWgtourSessionTheFirstRequestAuthenticatesNine) {
   EXPECT_EQ(wgt_session.session_key, 1u);
   EXPECT_EQ(wgt_request_player(Name("Bob").bytes), 5u);
   EXPECT_TRUE(p.wait_for("request Bob sequence=1 word=5"));
-  EXPECT_FALSE(peer_saw_violation()) << "the peer checks the MD5 text of \"9\"";
+  EXPECT_FALSE(saw_violation(*peer)) << "the peer checks the MD5 text of \"9\"";
 }
 
 TEST_F(WgtRequest, LongNamesAreCutTo62Characters) {
@@ -102,7 +97,7 @@ TEST_F(WgtRequest, LongNamesAreCutTo62Characters) {
   const std::string name(70, 'n');
   EXPECT_EQ(wgt_request_player(Name(name).bytes), 0u);
   EXPECT_TRUE(p.wait_for("request " + std::string(62, 'n') + " sequence=1"));
-  EXPECT_FALSE(peer_saw_violation());
+  EXPECT_FALSE(saw_violation(*peer));
 }
 
 TEST_F(WgtRequest, NoRequestWithoutANameOrALogin) {

@@ -27,13 +27,8 @@ std::vector<u32>& reached_keys() {
 class WhisperReply : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_space_reset();
+    fresh_game();
     stand_in::reset();
-    chat_queue_ready();
-    chat_queue_drain();
-    fake_game().calls.clear();
-    patches_installed = 1;
-    match = MatchState{};
     match.is_live_game = 1;
     game::game_state.set(3);
     std::strcpy(game::local_player_name.chars(), "Alice");

@@ -189,7 +189,6 @@ class Peer:
         self.process.stdin.close()
         self.process.terminate()
         self.process.wait(timeout=30)
-        self.process.stdin.close()
         self.reader.join(timeout=30)
         return self.lines
 

@@ -41,15 +41,7 @@ struct HookCase {
   std::map<int, u32> seen;       // registers the routine sees differently, and why (below)
 };
 
-class HookPoints : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    ASSERT_TRUE(load_plugin());
-    sim::start_game("Alice", 0);
-    take_output();
-  }
-};
+class HookPoints : public SimInGameTest {};
 
 TEST_F(HookPoints, EveryTrampolineSlotLeadsAwayFromTheGameRoutine) {
 #define CHECK_SLOT(name, routine)                                   \

@@ -31,6 +31,13 @@ void SimTest::TearDown() {
   for (const std::string& line : output) EXPECT_NE(line.rfind("fault", 0), 0u) << line;
 }
 
+void SimInGameTest::SetUp() {
+  SimTest::SetUp();
+  ASSERT_TRUE(load_plugin());
+  sim::start_game("Alice", 0);
+  take_output();
+}
+
 bool SimTest::load_plugin() {
   sim::load();
   return plugin_attached;

@@ -24,3 +24,9 @@ class SimTest : public ::testing::Test {
   std::vector<std::string> output;
   bool plugin_attached = false;
 };
+
+// The plugin loaded and a live game of Alice (slot 0) running; the output so far is taken.
+class SimInGameTest : public SimTest {
+ protected:
+  void SetUp() override;
+};

@@ -91,15 +91,7 @@ TEST_F(StrictSites, TheGamesCodeIsReadExecuteAndItsDataReadWrite) {
   output.clear();
 }
 
-class StrictHooks : public SimTest {
- protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    ASSERT_TRUE(load_plugin());
-    sim::start_game("Alice", 0);
-    take_output();
-  }
-};
+class StrictHooks : public SimInGameTest {};
 
 TEST_F(StrictHooks, ARelativeCallInsideARoutineReachesItsTargetThroughTheTrampoline) {
   // 0x004E462A: CALL status_refresh, displaced by the hook; the handler runs the trampoline.

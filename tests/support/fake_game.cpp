@@ -12,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "game/match_state.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ void chat_queue_ready() {
     return true;
   }();
   (void)ready;
+}
+
+void fresh_game() {
+  game_space_reset();
+  chat_queue_ready();
+  chat_queue_drain();
+  fake_game().clear_calls();
+  patches_installed = 1;
+  match = MatchState{};
 }
 
 void game_space_reset() {

@@ -38,5 +38,8 @@ FakeGame& fake_game();
 void game_space_reset();
 // Creates the plugin's chat queue the first time a test process asks (its lock lives on).
 void chat_queue_ready();
+// The common start of a fixture: game_space_reset, the chat queue ready and empty, no calls
+// recorded, the plugin's patches installed and the match state cleared.
+void fresh_game();
 // A game address in the buffer's free area (above the game image) for test records.
 u32 game_scratch(u32 size);

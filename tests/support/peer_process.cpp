@@ -7,21 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/net.h"
+#include "platform/platform.h"
 
 extern char** environ;
-
-namespace {
-
-u32 now_ms() {
-  using namespace std::chrono;
-  return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-}  // namespace
 
 PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& args) {
   int in[2], out[2];
@@ -93,7 +84,7 @@ bool PeerProcess::read_more(u32 timeout_ms) {
 }
 
 bool PeerProcess::wait_for(const std::string& text, u32 timeout_ms) {
-  u32 start = now_ms();
+  u32 start = plat::tick_count();
   for (;;) {
     for (; checked_ < lines_.size(); ++checked_) {
       if (lines_[checked_].find(text) != std::string::npos) {
@@ -101,7 +92,7 @@ bool PeerProcess::wait_for(const std::string& text, u32 timeout_ms) {
         return true;
       }
     }
-    u32 spent = now_ms() - start;
+    u32 spent = plat::tick_count() - start;
     if (spent >= timeout_ms) return false;
     read_more(timeout_ms - spent);
   }
@@ -117,7 +108,7 @@ bool PeerProcess::command(const std::string& line) {
   std::string sent = line + "\n";
   if (in_ < 0 || ::write(in_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) return false;
   std::size_t seen = lines_.size();
-  u32 start = now_ms();
+  u32 start = plat::tick_count();
   for (;;) {
     for (; seen < lines_.size(); ++seen) {
       if (lines_[seen] == "ok " + line) {
@@ -129,27 +120,27 @@ bool PeerProcess::command(const std::string& line) {
         return false;
       }
     }
-    u32 spent = now_ms() - start;
+    u32 spent = plat::tick_count() - start;
     if (spent >= 10000) return false;
     read_more(10000 - spent);
   }
 }
 
 std::string PeerProcess::next_event(u32 timeout_ms) {
-  u32 start = now_ms();
+  u32 start = plat::tick_count();
   for (;;) {
     for (; next_event_ < lines_.size(); ++next_event_)
       if (answers_.count(next_event_) == 0) return lines_[next_event_++];
-    u32 spent = now_ms() - start;
+    u32 spent = plat::tick_count() - start;
     if (spent >= timeout_ms || !read_more(timeout_ms - spent)) return std::string();  // time-out, or the peer ended
   }
 }
 
 std::vector<std::string> PeerProcess::events_within(u32 ms) {
   std::vector<std::string> got;
-  u32 start = now_ms();
+  u32 start = plat::tick_count();
   for (;;) {
-    u32 spent = now_ms() - start;
+    u32 spent = plat::tick_count() - start;
     std::string line = next_event(spent >= ms ? 0 : ms - spent);
     if (line.empty()) return got;
     got.push_back(line);

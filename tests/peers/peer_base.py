@@ -96,6 +96,11 @@ class PeerServer:
         except OSError:
             pass
 
+    def down(self):
+        """Stops listening and resets every connection (new connections are refused)."""
+        self.stop_listening()
+        self.reset_all()
+
     # ---- the loop ---------------------------------------------------------------------------
     def control(self):
         data = os.read(sys.stdin.fileno(), 4096)
@@ -113,8 +118,7 @@ class PeerServer:
                 self.running = False
                 return
             if words[0] == "down":
-                self.stop_listening()
-                self.reset_all()
+                self.down()
             elif words[0] == "up":
                 self.listen()
             elif words[0] == "drop":
@@ -131,8 +135,7 @@ class PeerServer:
             return
         for number in numbers:
             if number == signal.SIGUSR1:
-                self.stop_listening()
-                self.reset_all()
+                self.down()
                 self.event("ok down")
             elif number == signal.SIGUSR2:
                 self.listen()

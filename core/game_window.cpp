@@ -4,6 +4,7 @@
 #include "core/chat_box_editor.h"
 #include "core/game_access.h"
 #include "core/keyboard.h"
+#include "core/print.h"
 #include "core/tray_icon.h"
 #include "online/im_bridge.h"
 #include "replay/rwt_playback.h"
@@ -59,6 +60,10 @@ void find_game_window() {
 
 std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
                                              std::intptr_t lparam) {
+  if (message == bnet_lines_message) {
+    bnet_lines_flush();
+    return 0;  // the note is the plugin's, not the game's
+  }
   if (in_game()) {
     switch (wparam) {
       case key_enter:

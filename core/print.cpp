@@ -5,8 +5,10 @@
 
 #include "core/game_access.h"
 #include "core/game_calls.h"
+#include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/text.h"
+#include "platform/gui.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,8 +28,36 @@ struct QueueHeader {
   QueueNode* tail;
 };
 
-plat::CriticalSection queue_lock;
+plat::CriticalSection queue_lock;  // guards both queues
 QueueHeader* queue = nullptr;
+
+// Lines for the Battle.net list that wait for the game's thread, oldest first.
+constexpr u32 bnet_pending_max = 32;
+struct BnetPending {
+  char lines[bnet_pending_max][line_size];
+  u32 first;
+  u32 count;
+  bool posted;  // a note is on its way to the game's window
+};
+BnetPending bnet_pending{};
+
+// Takes the oldest waiting line; false when none waits.
+bool bnet_pending_take(char* out) {
+  plat::critical_section_enter(&queue_lock);
+  bool taken = bnet_pending.count != 0;
+  if (taken) {
+    char* slot = bnet_pending.lines[bnet_pending.first];
+    copy_text(out, line_size, slot);
+    std::memset(slot, 0, line_size);  // a registration's password is not kept about
+    bnet_pending.first = (bnet_pending.first + 1) % bnet_pending_max;
+    --bnet_pending.count;
+  }
+  if (bnet_pending.count == 0) bnet_pending.posted = false;
+  plat::critical_section_leave(&queue_lock);
+  return taken;
+}
+
+bool on_game_thread() { return plat::window_of_current_thread(game_window); }
 
 }  // namespace
 
@@ -65,7 +95,35 @@ void chat_show(u32 level, const char* text) {
     }
     return;
   }
-  if (bnet_chat_screen_shown()) bnet_chat_append(text);
+  if (bnet_chat_screen_shown()) bnet_print(text);
+}
+
+void bnet_print(const char* text) {
+  // Before the window is subclassed nobody would take the note: the line is added at once.
+  if (window_found == 0 || on_game_thread()) {
+    if (window_found != 0) bnet_lines_flush();  // the lines of other threads came first
+    bnet_chat_append(text);
+    return;
+  }
+  plat::critical_section_enter(&queue_lock);
+  bool full = bnet_pending.count == bnet_pending_max;
+  if (!full) {
+    copy_text(bnet_pending.lines[(bnet_pending.first + bnet_pending.count) % bnet_pending_max], line_size, text);
+    ++bnet_pending.count;
+    if (!bnet_pending.posted) bnet_pending.posted = plat::message_post(game_window, bnet_lines_message, 0, 0);
+  }
+  bool noted = bnet_pending.posted;
+  plat::critical_section_leave(&queue_lock);
+  if (noted && !full) return;
+  // Nobody will take them (a full queue, or a note that cannot be posted): the lines are added
+  // from here, in order, waiting for the game's thread rather than lost.
+  bnet_lines_flush();
+  if (full) bnet_chat_append(text);
+}
+
+void bnet_lines_flush() {
+  char line[line_size];
+  while (bnet_pending_take(line)) bnet_chat_append(line);
 }
 
 void error_box(const char* text) { plat::message_box(nullptr, text, "error", plat::BOX_OK); }

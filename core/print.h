@@ -18,6 +18,16 @@ void chat_print(u32 level, const char* format, ...) __attribute__((format(printf
 // configuration window's log pane): for a secret the player must see once.
 void chat_show(u32 level, const char* text);
 
+// A line for the Battle.net chat list, from any thread. Adding to the list sends the game's
+// thread a message and waits until that thread takes it, so a thread that holds a lock the
+// game's thread waits for would hang both: other threads queue the line and post the game's
+// window a note, and its procedure adds what is queued on the game's thread.
+void bnet_print(const char* text);
+// The note (WM_APP + 0x3E1), and what the game window's procedure does with it: adds the queued
+// lines in order. The game's thread only.
+inline constexpr u32 bnet_lines_message = 0x8000 + 0x3E1;
+void bnet_lines_flush();
+
 void chat_queue_push(const char* text);
 // Shows every queued line in push order; the game's thread only (the frame handler).
 void chat_queue_drain();

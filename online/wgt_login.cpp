@@ -47,11 +47,11 @@ void announce_registration(const char* user, const char* password) {
     debug_log_write(line);
   }
   char bnet_line[bnet_line_size];
-  bnet_chat_append("Account registered in WGTour");
+  bnet_print("Account registered in WGTour");
   format_text(bnet_line, sizeof bnet_line, "Username: '%s' | Password '%s'", user, password);
-  bnet_chat_append(bnet_line);
-  bnet_chat_append("The username is also in velkor-debug.txt,");
-  bnet_chat_append("the password is not: note it now.");
+  bnet_print(bnet_line);
+  bnet_print("The username is also in velkor-debug.txt,");
+  bnet_print("the password is not: note it now.");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ plat::WindowHandle window() {
       say("config no window");
       return nullptr;
     }
-    plat::sleep_ms(10);
+    stand_in::wait_taking_messages(10);
   }
   if (!stand_in::deliver(found, [] {})) {
     say("config not answering");

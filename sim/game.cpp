@@ -45,7 +45,6 @@ constexpr u32 startup_routine = 0x004D1300;
 constexpr u32 sentinels[] = {0xA0A0A0A0, 0xB0B0B0B0, 0xC0C0C0C0, 0xD0D0D0D0, 0x50505050, 0xD1D1D1D1, 0xE0E0E0E0};
 // Carry, parity, zero and sign set, the direction flag clear: what the game's caller hands on.
 constexpr u32 caller_flags = 0x00C7;
-constexpr char register_names[][4] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
 
 // The game's original references to its three replay-saving buffers.
 constexpr u32 old_buffer_a = 0x0065A000, old_buffer_b = 0x0065C000, old_buffer_c = 0x0065E000;
@@ -72,7 +71,10 @@ int answer_box(const stand_in::BoxRecord& box, int default_answer) {
   return answer;
 }
 
-void listbox_line(plat::WindowHandle, const char* text) { say("bnet " + visible(text)); }
+void listbox_line(plat::WindowHandle list, const char* text) {
+  if (!plat::window_of_current_thread(list)) say("fault the Battle.net list changed outside the game's thread");
+  say("bnet " + visible(text));
+}
 
 void* loaded_plugin = nullptr;
 
@@ -262,7 +264,12 @@ bool wait_for_output(const std::string& text, u32 seconds) {
         return true;
       }
     }
-    if (said_changed.wait_until(lock, deadline) == std::cv_status::timeout && said_checked == said.size()) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    // The game's thread waits with its message loop running.
+    said_changed.wait_for(lock, std::chrono::milliseconds(5));
+    lock.unlock();
+    stand_in::peek_messages();
+    lock.lock();
   }
   lock.unlock();
   say("timeout " + text);
@@ -322,6 +329,7 @@ void game_reset(const Setup& new_setup, Output new_output) {
     said_checked = 0;
   }
   stand_in::reset();
+  stand_in::peek_messages();  // this thread runs the game's message loop
   stand_in::set_box_handler(answer_box);
   stand_in::set_listbox_observer(listbox_line);
   stand_in::set_priority_observer([](u32 priority) { say("priority " + priority_name(priority)); });
@@ -421,6 +429,7 @@ void pass_frames(u32 count) {
       game_write_value(game::game_frame_count.address, frame_now() + 1);
       replay_frame_commands();
     }
+    stand_in::peek_messages();  // the game's loop peeks at its messages every frame
     call_routine(game::game_frame.address, {}, {}, 0, "frame");
     if (lobby_shown()) lobby_frame();
     if (in_game_screen()) screen_draw_frame();

@@ -79,6 +79,7 @@ void show_file(const std::string& name, const std::string& containing = "");
 GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, std::vector<u32> args,
                       u32 expected_pops, const char* what);
 enum Register { EAX, EBX, ECX, EDX, ESI, EDI, EBP };
+inline constexpr char register_names[][4] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
 
 // Text as a player would see it: control bytes as \xNN.
 std::string visible(const std::string& text);

@@ -33,13 +33,36 @@ struct EntryFrame {
   u32 id_then_continuation;
 };
 
+u32 load_word(u32 address) {
+  u32 value;
+  std::memcpy(&value, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof value);
+  return value;
+}
+
+u8 load_byte(u32 address) { return *reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(address)); }
+
+// The general registers of the game's code.
+struct Registers {
+  u32 eax, ebx, ecx, edx, esi, edi, ebp;
+};
+
 // How a routine begins: the standard frame prologue (PUSH EBP; MOV EBP, ESP, then NOPs to its
 // length), or instructions of its own.
 struct Layout {
   RoutineId id;
   std::vector<u8> code;  // empty: a frame prologue of max(displaced, 3) bytes
   u32 call_target = 0;   // not 0: the code begins with E8 rel32, a call of this address
+  // At a site inside a routine, the game's code after the site goes on with every register and
+  // flag: what the code above leaves in the registers, from those the game had at the site.
+  // Null at a routine's entry.
+  void (*inside)(Registers&) = nullptr;
 };
+
+// An instruction of an opcode and a 32-bit address.
+std::vector<u8> with_address(std::vector<u8> opcode, u32 address) {
+  for (int i = 0; i < 4; ++i) opcode.push_back(static_cast<u8>(address >> (8 * i)));
+  return opcode;
+}
 
 // Game code that the hook sites inside routines call (a hook must move those calls intact).
 constexpr u32 status_refresh_address = 0x004E4700;
@@ -100,38 +123,39 @@ const std::vector<RoutineInfo> table = {
 
 // Routines whose first instructions the game's code fixes (the rest use a frame prologue).
 const std::vector<Layout> own_code = {
-    // MOV AL, [0x0063F940]
-    {RoutineId::overlay_text, {0xA0, 0x40, 0xF9, 0x63, 0x00}},
-    // MOV EDX, [0x006D3D48]
-    {RoutineId::overlay_refresh, {0x8B, 0x15, 0x48, 0x3D, 0x6D, 0x00}},
+    // MOV AL, [map_reveal_byte]
+    {RoutineId::overlay_text, with_address({0xA0}, game::map_reveal_byte.address), 0,
+     [](Registers& r) { r.eax = (r.eax & 0xFFFFFF00) | load_byte(game::map_reveal_byte.address); }},
+    // MOV EDX, [refresh_dword]
+    {RoutineId::overlay_refresh, with_address({0x8B, 0x15}, game::refresh_dword.address), 0,
+     [](Registers& r) { r.edx = load_word(game::refresh_dword.address); }},
     // MOV EAX, [active_player_id]
-    {RoutineId::game_end, {0xA1, 0x84, 0x16, 0x51, 0x00}},
+    {RoutineId::game_end, with_address({0xA1}, game::active_player_id.address), 0,
+     [](Registers& r) { r.eax = load_word(game::active_player_id.address); }},
     // MOV BYTE [ECX+18h], 8; NOP; then at 0x0044FE44: CMP DWORD [EAX], 0Ch; NOP
     {RoutineId::chat_format, {0xC6, 0x41, 0x18, 0x08, 0x90, 0x83, 0x38, 0x0C, 0x90}},
     // CALL recording_block_fields (eax: bytes in the block, ecx: the block's frame); CDQ
-    {RoutineId::command_recorded, {0xE8, 0, 0, 0, 0, 0x99}, recording_block_fields},
-    // Inside routines: CALL 0x00499130 (the selection update); CALL status_refresh
-    {RoutineId::selection_store, {0xE8, 0, 0, 0, 0}, game::game_selection_update.address},
-    {RoutineId::status_end, {0xE8, 0, 0, 0, 0}, status_refresh_address},
+    {RoutineId::command_recorded, {0xE8, 0, 0, 0, 0, 0x99}, recording_block_fields,
+     [](Registers& r) {
+       r.eax = load_word(r.esi + 0x0C);
+       r.ecx = load_word(r.esi + 0x18);
+       r.edx = static_cast<i32>(r.eax) < 0 ? 0xFFFFFFFF : 0;
+     }},
+    // CALL 0x00499130 (the selection update); CALL status_refresh: game code that keeps the
+    // registers
+    {RoutineId::selection_store, {0xE8, 0, 0, 0, 0}, game::game_selection_update.address, [](Registers&) {}},
+    {RoutineId::status_end, {0xE8, 0, 0, 0, 0}, status_refresh_address, [](Registers&) {}},
     // MOV ECX, EAX; MOVZX EAX, BYTE [ECX]
-    {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01}},
+    {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01}, 0,
+     [](Registers& r) {
+       r.ecx = r.eax;
+       r.eax = load_byte(r.ecx);
+     }},
     // The end of the selection refresh, where observer mode resumes the game: its own code.
     {RoutineId::selection_refresh_resume, {0x90}},
     // CMP WORD [ECX+22h], 0; JE 0x004E44AE; OR EAX, 1  (eax bit 0: the word was not 0)
     {RoutineId::status_begin, {0x66, 0x83, 0x79, 0x22, 0x00, 0x0F, 0x84, 0x03, 0x00, 0x00, 0x00, 0x83, 0xC8, 0x01}},
 };
-
-// Sites inside routines, where the game's code goes on with the flags it had before the hook;
-// the stand-in's code there leaves the flags alone.
-bool flags_live_after(RoutineId id) {
-  switch (id) {
-    case RoutineId::selection_store: case RoutineId::status_end: case RoutineId::overlay_text:
-    case RoutineId::overlay_refresh: case RoutineId::game_end: case RoutineId::command_recorded:
-    case RoutineId::replay_command:
-      return true;
-    default: return false;
-  }
-}
 
 std::mutex calls_mutex;
 std::array<std::vector<RoutineCall>, static_cast<std::size_t>(RoutineId::count)> calls;
@@ -155,10 +179,22 @@ u32 leave_stub(bool frame_prologue, u32 pops) {
   }
 }
 
-u32 load_word(u32 address) {
-  u32 value;
-  std::memcpy(&value, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof value);
-  return value;
+// At a site inside a routine entered straight from the game's call (through whatever the
+// plugin put there), the game's code goes on as if its own instructions had run: every register,
+// the stack pointer and the flags must be theirs.
+void check_site_inside(const RoutineInfo& info, const Layout& layout, const GameCall& game_call,
+                       const EntryFrame& frame, u32 stack_at_site) {
+  Registers expected{game_call.eax, game_call.ebx, game_call.ecx, game_call.edx,
+                     game_call.esi, game_call.edi, game_call.ebp};
+  layout.inside(expected);
+  const u32 wanted[] = {expected.eax, expected.ebx, expected.ecx, expected.edx,
+                        expected.esi, expected.edi, expected.ebp};
+  const u32 found[] = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, frame.ebp};
+  for (int reg = EAX; reg <= EBP; ++reg)
+    if (found[reg] != wanted[reg]) say(std::string("fault ") + info.name + ": " + register_names[reg] + " changed by the hook");
+  if (stack_at_site != game_call.esp_before - 4) say(std::string("fault ") + info.name + ": esp changed by the hook");
+  if ((frame.eflags & checked_flags) != (game_call.in_eflags & checked_flags))
+    say(std::string("fault ") + info.name + ": flags changed by the hook");
 }
 
 }  // namespace
@@ -236,11 +272,10 @@ extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
     sim::calls[static_cast<std::size_t>(id)].push_back(call);  // as the routine saw it
   }
   if ((frame->eflags & sim::direction_flag) != 0) sim::say(std::string("fault ") + info.name + ": direction flag set on entry");
-  // Entered straight from the game's call (through whatever the plugin put at the site).
+  const sim::Layout* layout = sim::own_layout(id);
   const sim::GameCall* game_call = sim_current_call;
-  if (sim::flags_live_after(id) && game_call != nullptr && game_call->target == info.address &&
-      (frame->eflags & sim::checked_flags) != (game_call->in_eflags & sim::checked_flags))
-    sim::say(std::string("fault ") + info.name + ": flags changed by the hook");
+  if (layout != nullptr && layout->inside != nullptr && game_call != nullptr && game_call->target == info.address)
+    sim::check_site_inside(info, *layout, *game_call, *frame, return_slot);
   if (const auto& behaviour = sim::behaviours[static_cast<std::size_t>(id)]) behaviour(call);
   frame->eax = call.eax;
   frame->ebx = call.ebx;

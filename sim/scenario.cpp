@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/stand_in_gui.h"
 #include "platform/posix/strict.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
@@ -301,7 +302,7 @@ std::string run_line(const Line& line) {
   } else if (line.action == "wait") {
     u32 ms = 0;
     if (!parse_number(rest, &ms) || ms > 600000) return "wait needs a number of milliseconds (at most 600000)";
-    plat::sleep_ms(ms);
+    stand_in::wait_taking_messages(ms);
   } else if (line.action == "wait-for") {
     // A last word of one to three digits after the text is the number of seconds.
     u32 seconds = 10;
@@ -393,6 +394,7 @@ bool run_scenario(std::istream& scenario, ScenarioError* error) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;
+    stand_in::peek_messages();  // the game's loop runs between a player's actions
     std::string problem = run_line(split(text.substr(start)));
     stand_in::faults_drain();  // writes into code that the game's threads made meanwhile
     if (!problem.empty()) {

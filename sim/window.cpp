@@ -7,6 +7,7 @@
 
 #include "core/game_map.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/stand_in_gui.h"
 #include "sim/image.h"
 #include "sim/world.h"
 
@@ -99,9 +100,9 @@ plat::WindowHandle window_handle() { return window; }
 void window_wait_for_plugin() {
   // A plugin that stays idle (not the game's process) diverts nothing and never subclasses.
   if (game_load<u8>(game::game_frame.address) != 0xE9) return;
-  for (int i = 0; i < 1000 && plat::window_get_proc(window) == game_procedure; ++i) plat::sleep_ms(10);
+  for (int i = 0; i < 1000 && plat::window_get_proc(window) == game_procedure; ++i) stand_in::wait_taking_messages(10);
   // The tray icon follows the subclassing at once.
-  for (int i = 0; i < 200 && stand_in::tray_icons().empty(); ++i) plat::sleep_ms(10);
+  for (int i = 0; i < 200 && stand_in::tray_icons().empty(); ++i) stand_in::wait_taking_messages(10);
 }
 
 void chat_box_reset() {

@@ -1,8 +1,12 @@
 // The stand-in's message queues: one per thread that owns windows. Posted messages and a
 // player's input wait there, in order, until the thread's message loop takes and dispatches
-// them; whoever delivered input waits until it has been dispatched.
+// them; whoever delivered input waits until it has been dispatched. Messages sent from other
+// threads wait beside them and run whenever the thread next takes messages, as on Windows.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -13,6 +17,7 @@
 
 #include "platform/gui.h"
 #include "platform/posix/stand_in_gui.h"
+#include "platform/posix/strict.h"
 #include "platform/posix/window_system.h"
 
 namespace {
@@ -45,7 +50,12 @@ struct ThreadQueue {
   std::condition_variable arrived;
   std::deque<Queued> items;
   std::shared_ptr<Input> current;  // input taken by message_get, run by message_dispatch
+  std::deque<std::shared_ptr<Input>> sent;  // sent from other threads, run when messages are taken
+  bool takes_messages = false;              // the thread has a message loop (it took messages once)
 };
+
+constexpr u32 default_send_timeout_ms = 10000;
+std::atomic<u32> send_timeout_ms{default_send_timeout_ms};
 
 std::mutex queues_mutex;
 std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
@@ -82,6 +92,30 @@ bool owner_of(plat::WindowHandle window, std::thread::id* owner) {
   return true;
 }
 
+// Runs what other threads sent to this thread's windows.
+void run_sent(ThreadQueue& queue) {
+  for (;;) {
+    std::shared_ptr<Input> next;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.sent.empty()) return;
+      next = std::move(queue.sent.front());
+      queue.sent.pop_front();
+    }
+    next->action();
+    next->finish();
+  }
+}
+
+// Takes a sent message back that its window's thread has not started on; false when it has.
+bool withdraw(ThreadQueue& queue, const std::shared_ptr<Input>& input) {
+  std::lock_guard lock(queue.mutex);
+  auto at = std::find(queue.sent.begin(), queue.sent.end(), input);
+  if (at == queue.sent.end()) return false;
+  queue.sent.erase(at);
+  return true;
+}
+
 void finish_current(ThreadQueue& queue) {
   std::shared_ptr<Input> input;
   {
@@ -99,6 +133,7 @@ void reset_queues() {
   // Threads still waiting keep their queue; new windows get new ones.
   std::lock_guard lock(queues_mutex);
   queues.clear();
+  send_timeout_ms.store(default_send_timeout_ms);
 }
 
 }  // namespace stand_in::window_system
@@ -120,9 +155,95 @@ bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeou
     queue->items.push_back({window, plat::WM_NULL_, 0, 0, input});
   }
   queue->arrived.notify_all();
-  std::unique_lock lock(input->mutex);
-  return input->handled.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return input->done; });
+  // Meanwhile the caller takes what is sent to its own windows (the game's thread delivering a
+  // click whose command prints into the game's list).
+  std::shared_ptr<ThreadQueue> own = queue_of(std::this_thread::get_id());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    run_sent(*own);
+    std::unique_lock lock(input->mutex);
+    if (input->handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input->done; })) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
+
+bool send_to_owner(plat::WindowHandle window, const std::function<void()>& action) {
+  std::thread::id owner;
+  if (!owner_of(window, &owner)) return false;
+  if (owner == std::this_thread::get_id()) {
+    action();
+    return true;
+  }
+  std::shared_ptr<ThreadQueue> queue = queue_of(owner);
+  auto input = std::make_shared<Input>();
+  input->action = action;
+  {
+    std::unique_lock lock(queue->mutex);
+    if (!queue->takes_messages) {
+      lock.unlock();
+      action();  // no message loop to wait for (a test's own thread)
+      return true;
+    }
+    queue->sent.push_back(input);
+  }
+  queue->arrived.notify_all();
+
+  // While it waits, the sender takes what is sent to its own windows, as SendMessage does.
+  std::shared_ptr<ThreadQueue> own = queue_of(std::this_thread::get_id());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms.load());
+  for (;;) {
+    run_sent(*own);
+    {
+      std::unique_lock lock(input->mutex);
+      if (input->handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input->done; })) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline && withdraw(*queue, input)) break;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "a message sent to a window of another thread was not taken within %u ms (that thread is "
+                "blocked: on Windows both threads hang)",
+                send_timeout_ms.load());
+  report_fault(text);
+  action();  // the run goes on, and the message is not lost
+  return true;
+}
+
+void peek_messages() {
+  std::shared_ptr<ThreadQueue> queue = queue_of(std::this_thread::get_id());
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->takes_messages = true;
+  }
+  for (;;) {
+    run_sent(*queue);
+    Queued next;
+    {
+      std::lock_guard lock(queue->mutex);
+      if (queue->items.empty()) return;
+      next = std::move(queue->items.front());
+      queue->items.pop_front();
+    }
+    if (next.input) {
+      next.input->action();
+      next.input->finish();
+    } else {
+      sw::send_locally(next.window, next.message, next.wparam, next.lparam);
+    }
+  }
+}
+
+void wait_taking_messages(u32 ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    peek_messages();
+    auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
+  }
+}
+
+void set_send_timeout_ms(u32 ms) { send_timeout_ms.store(ms); }
 
 }  // namespace stand_in
 
@@ -132,7 +253,14 @@ bool message_get(Message* message) {
   std::shared_ptr<ThreadQueue> queue = queue_of(std::this_thread::get_id());
   finish_current(*queue);  // input taken but never dispatched counts as handled
   std::unique_lock lock(queue->mutex);
-  queue->arrived.wait(lock, [&] { return !queue->items.empty(); });
+  queue->takes_messages = true;
+  for (;;) {
+    queue->arrived.wait(lock, [&] { return !queue->items.empty() || !queue->sent.empty(); });
+    if (queue->sent.empty()) break;
+    lock.unlock();
+    run_sent(*queue);
+    lock.lock();
+  }
   Queued next = std::move(queue->items.front());
   queue->items.pop_front();
   queue->current = next.input;

@@ -105,6 +105,24 @@ void menu_remove_item(plat::WindowHandle window, u32 id);
 // there (at once when the caller is that thread). False when the window does not exist or its
 // thread did not handle it within timeout_ms.
 bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeout_ms = 20000);
+// What SendMessage does for the stand-in's platform calls that send (a list box's new line, a
+// redraw, ShowWindow): runs action on the thread that owns window. The owner runs it at once;
+// another thread queues it for the owner, which runs it the next time it takes messages, and
+// waits meanwhile (running what is sent to itself). A thread that never took messages has no
+// message loop to wait for (a test's own thread): the action runs at once. An owner that takes
+// nothing within the send time-out (10 s) is blocked, on Windows a hang of both threads: a
+// fault, and the action runs on the caller's thread so that the run goes on. False when the
+// window does not exist.
+bool send_to_owner(plat::WindowHandle window, const std::function<void()>& action);
+// What the game's loop does each frame (PeekMessage and DispatchMessage until none is left):
+// runs what other threads sent to the calling thread's windows and dispatches what was posted
+// to them. The first call makes the thread one with a message loop.
+void peek_messages();
+// Waits ms milliseconds, taking sent messages meanwhile (a game thread that waits keeps its
+// message loop running).
+void wait_taking_messages(u32 ms);
+// The send time-out; reset() brings back 10 s.
+void set_send_timeout_ms(u32 ms);
 // Clicks an item of a tree view: the tree's parent is notified of a changed selection (not when
 // the item was already selected).
 bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item);

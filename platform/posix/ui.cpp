@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/stand_in_gui.h"
 #include "platform/posix/window_system.h"
 
 namespace {
@@ -239,22 +240,25 @@ WindowHandle window_next_sibling(WindowHandle window) {
   return handle_of(*at);
 }
 
+// LB_ADDSTRING, RedrawWindow and ShowWindow send messages: they run on the window's thread.
 void listbox_add_string(WindowHandle list, const char* text) {
-  stand_in::ListboxObserver observer;
-  if (!with_window(list, false, [text](Window& w) {
-        w.strings.emplace_back(text);
-        return true;
-      }))
-    return;
-  {
-    std::lock_guard lock(box_mutex);
-    observer = listbox_observer;
-  }
-  if (observer != nullptr) observer(list, text);
+  stand_in::send_to_owner(list, [list, text] {
+    stand_in::ListboxObserver observer;
+    if (!with_window(list, false, [text](Window& w) {
+          w.strings.emplace_back(text);
+          return true;
+        }))
+      return;
+    {
+      std::lock_guard lock(box_mutex);
+      observer = listbox_observer;
+    }
+    if (observer != nullptr) observer(list, text);
+  });
 }
 
 void window_redraw(WindowHandle window, u32) {
-  with_window(window, u32{0}, [](Window& w) { return ++w.redraws; });
+  stand_in::send_to_owner(window, [window] { with_window(window, u32{0}, [](Window& w) { return ++w.redraws; }); });
 }
 
 u32 window_get_text(WindowHandle window, char* out, u32 size) {
@@ -296,9 +300,11 @@ bool window_visible(WindowHandle window) {
 }
 
 void window_show_normal(WindowHandle window) {
-  with_window(window, false, [](Window& w) {
-    ++w.show_normal;
-    return w.visible = true;
+  stand_in::send_to_owner(window, [window] {
+    with_window(window, false, [](Window& w) {
+      ++w.show_normal;
+      return w.visible = true;
+    });
   });
 }
 

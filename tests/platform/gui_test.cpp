@@ -10,6 +10,7 @@
 #include "platform/gui.h"
 #include "platform/posix/stand_in.h"
 #include "platform/posix/stand_in_gui.h"
+#include "platform/posix/strict.h"
 
 namespace {
 
@@ -242,6 +243,63 @@ TEST_F(Gui, InputForTheCallersOwnWindowRunsAtOnce) {
   bool ran = false;
   EXPECT_TRUE(stand_in::deliver(window, [&ran] { ran = true; }));
   EXPECT_TRUE(ran);
+}
+
+// What another thread sends (LB_ADDSTRING here) runs on the window's thread when that thread
+// next takes messages; the sender waits for it meanwhile.
+TEST_F(Gui, WhatAnotherThreadSendsRunsOnTheWindowsThread) {
+  static std::atomic<std::thread::id> added_on{};
+  stand_in::set_listbox_observer([](plat::WindowHandle, const char*) { added_on = std::this_thread::get_id(); });
+  static std::vector<std::string> faults;
+  stand_in::set_fault_observer([](const char* text) { faults.emplace_back(text); });
+  faults.clear();
+
+  plat::WindowHandle list = nullptr;
+  // 1: the owner has a message loop; 2: it takes messages; 3: asked to stop taking them;
+  // 4: it takes none; 5: done.
+  std::atomic<int> stage{0};
+  std::thread owner([&] {
+    list = stand_in::create_window("ListBox", nullptr);
+    stand_in::peek_messages();
+    stage = 1;
+    while (stage < 2) plat::sleep_ms(1);
+    while (stage == 2) stand_in::wait_taking_messages(1);
+    stage = 4;
+    while (stage != 5) plat::sleep_ms(1);
+  });
+  while (stage < 1) plat::sleep_ms(1);
+
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    plat::listbox_add_string(list, "first");
+    sent = true;
+  });
+  plat::sleep_ms(100);
+  EXPECT_FALSE(sent) << "the sender waits for the window's thread";
+  EXPECT_TRUE(stand_in::listbox_strings(list).empty());
+  stage = 2;
+  sender.join();
+  EXPECT_EQ(added_on.load(), owner.get_id());
+  EXPECT_EQ(stand_in::listbox_strings(list), std::vector<std::string>{"first"});
+
+  // A window's thread that stops taking messages would hang the sender on Windows: a fault, and
+  // the line still arrives.
+  stand_in::set_send_timeout_ms(100);
+  stage = 3;
+  while (stage != 4) plat::sleep_ms(1);
+  plat::listbox_add_string(list, "second");
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("not taken within 100 ms"), std::string::npos) << faults[0];
+  EXPECT_EQ(stand_in::listbox_strings(list), (std::vector<std::string>{"first", "second"}));
+  stage = 5;
+  owner.join();
+  stand_in::set_fault_observer(nullptr);
+}
+
+TEST_F(Gui, WhatIsSentToAThreadWithoutAMessageLoopRunsAtOnce) {
+  plat::WindowHandle list = stand_in::create_window("ListBox", nullptr);  // this thread never takes messages
+  std::thread([list] { plat::listbox_add_string(list, "line"); }).join();
+  EXPECT_EQ(stand_in::listbox_strings(list), std::vector<std::string>{"line"});
 }
 
 TEST_F(Gui, PriorityClassIsRecordedAndObserved) {

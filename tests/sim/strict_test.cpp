@@ -1,14 +1,19 @@
 // The stricter stand-in with the plugin: the bytes of every hook site as the decoder and Zydis
 // read them, the game's relative calls at sites inside routines still reaching their targets
 // through the plugin's trampolines and stubs, and the section protections the plugin lives with.
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "core/game_map.h"
 #include "core/instruction_decoder.h"
+#include "core/print.h"
 #include "core/x86/hook_list.h"
 #include "platform/posix/strict.h"
 #include "sim/image.h"
+#include "sim/online.h"
 #include "sim/routines.h"
+#include "sim/world.h"
 #include "tests/core/zydis_reference.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -126,6 +131,27 @@ TEST_F(StrictHooks, TheCommandRecordingStubMovesTheGamesCall) {
   EXPECT_EQ(seen.eax, 77u);
   EXPECT_EQ(seen.ecx, 88u);
   EXPECT_EQ(seen.edx, 0u);  // CDQ
+}
+
+class StrictMessages : public SimTest {};
+
+// Adding to the Battle.net list sends a message to the game's thread: the plugin's other
+// threads hand their lines over and go on, and the game's thread adds them, in order, when its
+// loop next takes its messages. (A sending thread would wait here until the stand-in's time-out
+// and fail the test with a fault line.)
+TEST_F(StrictMessages, LinesOfOtherThreadsReachTheBattleNetListOnTheGamesThread) {
+  sim::chat_screen(true);
+  ASSERT_TRUE(load_plugin());
+  ASSERT_TRUE(sim::wait_for_output("Scanning for open Battle.Net connections...", 20));
+  std::thread([] {
+    chat_print(PRINT_INFO, "one");
+    chat_print(PRINT_INFO, "two");
+  }).join();
+  EXPECT_FALSE(output_has("bnet one"));
+  sim::pass_frames(1);
+  auto one = std::find(output.begin(), output.end(), "bnet one");
+  ASSERT_NE(one, output.end());
+  EXPECT_NE(std::find(one, output.end(), "bnet two"), output.end());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag, attach_fails };
+enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag, caller_register, attach_fails };
 
 namespace {
 
@@ -33,6 +33,26 @@ asm(".text\n"
     "  std\n"
     "  ret\n");
 
+// Hooks the site inside the game's text drawing (its MOV AL, [map_reveal_byte] moved here) and
+// hands back to the game with edx changed, which the game's code after the site still uses.
+static_assert(game::game_overlay_text.address == 0x0048C3F0 && game::map_reveal_byte.address == 0x0063F940);
+extern "C" void misbehaving_register_hook();
+asm(".text\n"
+    ".globl misbehaving_register_hook\n"
+    "misbehaving_register_hook:\n"
+    "  movl $0x5A5A5A5A, %edx\n"
+    "  movb 0x0063F940, %al\n"
+    "  pushl $0x0048C3F5\n"
+    "  ret\n");
+
+// A JMP to hook written over the game's code at, the proper way.
+void divert(u32 at, void (*hook)()) {
+  u8 jump[5] = {0xE9};
+  u32 displacement = static_cast<u32>(reinterpret_cast<std::uintptr_t>(hook)) - at - 5;
+  std::memcpy(jump + 1, &displacement, 4);
+  plat::write_process_memory(plat::current_process(), at, jump, sizeof jump);
+}
+
 void misbehave() {
   switch (MISBEHAVIOUR) {
     case code_write:
@@ -50,15 +70,8 @@ void misbehave() {
       plat::critical_section_leave(&lock);
       plat::critical_section_init(&lock);
       break;
-    case direction_flag: {
-      // The game's start routine becomes a jump to the hook (written the proper way).
-      u8 jump[5] = {0xE9};
-      u32 at = game::game_start.address;
-      u32 displacement = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&misbehaving_hook)) - at - 5;
-      std::memcpy(jump + 1, &displacement, 4);
-      plat::write_process_memory(plat::current_process(), at, jump, sizeof jump);
-      break;
-    }
+    case direction_flag: divert(game::game_start.address, misbehaving_hook); break;
+    case caller_register: divert(game::game_overlay_text.address, misbehaving_register_hook); break;
     case attach_fails: break;  // not a misbehaviour: the loader must still call the detach
   }
 }

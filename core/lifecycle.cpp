@@ -121,7 +121,9 @@ bool tear_down() {
 
 bool plugin_entry(plat::ModuleHandle instance, u32 reason) {
   if (reason == DLL_ATTACH && !host_is_game()) return true;  // the launcher's process
-  module_handle = instance;
+  // Set once, before the threads that read it start: the detach must not write it again under
+  // them.
+  if (reason == DLL_ATTACH) module_handle = instance;
   if (reason == DLL_DETACH) return tear_down();
   if (reason != DLL_ATTACH) return true;
   return start_up();

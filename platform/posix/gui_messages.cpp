@@ -116,6 +116,18 @@ bool withdraw(ThreadQueue& queue, const std::shared_ptr<Input>& input) {
   return true;
 }
 
+// Waits until input has been handled or the deadline has passed, taking meanwhile what other
+// threads send to the caller's own windows (as a thread waiting in SendMessage does).
+bool wait_handled(Input& input, std::chrono::steady_clock::time_point deadline) {
+  std::shared_ptr<ThreadQueue> own = queue_of(std::this_thread::get_id());
+  for (;;) {
+    run_sent(*own);
+    std::unique_lock lock(input.mutex);
+    if (input.handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input.done; })) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 void finish_current(ThreadQueue& queue) {
   std::shared_ptr<Input> input;
   {
@@ -155,16 +167,9 @@ bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeou
     queue->items.push_back({window, plat::WM_NULL_, 0, 0, input});
   }
   queue->arrived.notify_all();
-  // Meanwhile the caller takes what is sent to its own windows (the game's thread delivering a
-  // click whose command prints into the game's list).
-  std::shared_ptr<ThreadQueue> own = queue_of(std::this_thread::get_id());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    run_sent(*own);
-    std::unique_lock lock(input->mutex);
-    if (input->handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input->done; })) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
+  // The game's thread delivering a click whose command prints into the game's list takes that
+  // line meanwhile.
+  return wait_handled(*input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
 }
 
 bool send_to_owner(plat::WindowHandle window, const std::function<void()>& action) {
@@ -187,17 +192,11 @@ bool send_to_owner(plat::WindowHandle window, const std::function<void()>& actio
     queue->sent.push_back(input);
   }
   queue->arrived.notify_all();
-
-  // While it waits, the sender takes what is sent to its own windows, as SendMessage does.
-  std::shared_ptr<ThreadQueue> own = queue_of(std::this_thread::get_id());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms.load());
-  for (;;) {
-    run_sent(*own);
-    {
-      std::unique_lock lock(input->mutex);
-      if (input->handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input->done; })) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline && withdraw(*queue, input)) break;
+  if (wait_handled(*input, std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms.load())))
+    return true;
+  if (!withdraw(*queue, input)) {
+    wait_handled(*input, std::chrono::steady_clock::time_point::max());  // its thread has started on it
+    return true;
   }
   char text[160];
   std::snprintf(text, sizeof text,

@@ -29,32 +29,48 @@ struct QueueHeader {
 };
 
 plat::CriticalSection queue_lock;  // guards both queues
-QueueHeader* queue = nullptr;
+QueueHeader* queue = nullptr;       // lines for the game's chat area
+QueueHeader* bnet_queue = nullptr;  // lines for the Battle.net list that wait for the game's thread
+bool bnet_note_posted = false;      // a note is on its way to the game's window
 
-// Lines for the Battle.net list that wait for the game's thread, oldest first.
-constexpr u32 bnet_pending_max = 32;
-struct BnetPending {
-  char lines[bnet_pending_max][line_size];
-  u32 first;
-  u32 count;
-  bool posted;  // a note is on its way to the game's window
-};
-BnetPending bnet_pending{};
-
-// Takes the oldest waiting line; false when none waits.
-bool bnet_pending_take(char* out) {
-  plat::critical_section_enter(&queue_lock);
-  bool taken = bnet_pending.count != 0;
-  if (taken) {
-    char* slot = bnet_pending.lines[bnet_pending.first];
-    copy_text(out, line_size, slot);
-    std::memset(slot, 0, line_size);  // a registration's password is not kept about
-    bnet_pending.first = (bnet_pending.first + 1) % bnet_pending_max;
-    --bnet_pending.count;
+// Appends a copy of text (the lock held); a line without memory for it is dropped.
+void queue_append(QueueHeader*& header, const char* text) {
+  if (header == nullptr) {
+    header = static_cast<QueueHeader*>(plat::heap_alloc(sizeof(QueueHeader)));
+    if (header != nullptr) header->head = header->tail = nullptr;
   }
-  if (bnet_pending.count == 0) bnet_pending.posted = false;
+  auto* node = header != nullptr ? static_cast<QueueNode*>(plat::heap_alloc(sizeof(QueueNode))) : nullptr;
+  if (node == nullptr) return;
+  node->next = nullptr;
+  std::memset(node->text, 0, sizeof node->text);
+  copy_text(node->text, sizeof node->text, text);
+  if (header->head == nullptr)
+    header->head = node;
+  else
+    header->tail->next = node;
+  header->tail = node;
+}
+
+// Unlinks the oldest line (the lock held); null when none waits.
+QueueNode* queue_pop(QueueHeader* header) {
+  if (header == nullptr || header->head == nullptr) return nullptr;
+  QueueNode* node = header->head;
+  header->head = node->next;
+  if (header->head == nullptr) header->tail = nullptr;
+  return node;
+}
+
+// Takes the oldest Battle.net line waiting; false when none waits.
+bool bnet_line_take(char* out) {
+  plat::critical_section_enter(&queue_lock);
+  QueueNode* node = queue_pop(bnet_queue);
+  if (node == nullptr) bnet_note_posted = false;
   plat::critical_section_leave(&queue_lock);
-  return taken;
+  if (node == nullptr) return false;
+  copy_text(out, line_size, node->text);
+  std::memset(node->text, 0, sizeof node->text);  // a registration's password is not kept about
+  plat::heap_free(node);
+  return true;
 }
 
 bool on_game_thread() { return plat::window_of_current_thread(game_window); }
@@ -106,58 +122,33 @@ void bnet_print(const char* text) {
     return;
   }
   plat::critical_section_enter(&queue_lock);
-  bool full = bnet_pending.count == bnet_pending_max;
-  if (!full) {
-    copy_text(bnet_pending.lines[(bnet_pending.first + bnet_pending.count) % bnet_pending_max], line_size, text);
-    ++bnet_pending.count;
-    if (!bnet_pending.posted) bnet_pending.posted = plat::message_post(game_window, bnet_lines_message, 0, 0);
-  }
-  bool noted = bnet_pending.posted;
+  queue_append(bnet_queue, text);
+  if (!bnet_note_posted) bnet_note_posted = plat::message_post(game_window, bnet_lines_message, 0, 0);
+  bool noted = bnet_note_posted;
   plat::critical_section_leave(&queue_lock);
-  if (noted && !full) return;
-  // Nobody will take them (a full queue, or a note that cannot be posted): the lines are added
-  // from here, in order, waiting for the game's thread rather than lost.
-  bnet_lines_flush();
-  if (full) bnet_chat_append(text);
+  // A note that cannot be posted: nobody would take the lines, so they are added from here, in
+  // order, waiting for the game's thread rather than lost.
+  if (!noted) bnet_lines_flush();
 }
 
 void bnet_lines_flush() {
   char line[line_size];
-  while (bnet_pending_take(line)) bnet_chat_append(line);
+  while (bnet_line_take(line)) bnet_chat_append(line);
 }
 
 void error_box(const char* text) { plat::message_box(nullptr, text, "error", plat::BOX_OK); }
 
 void chat_queue_push(const char* text) {
   plat::critical_section_enter(&queue_lock);
-  if (queue == nullptr) {
-    queue = static_cast<QueueHeader*>(plat::heap_alloc(sizeof(QueueHeader)));
-    if (queue != nullptr) queue->head = queue->tail = nullptr;
-  }
-  auto* node = queue != nullptr ? static_cast<QueueNode*>(plat::heap_alloc(sizeof(QueueNode))) : nullptr;
-  if (node != nullptr) {
-    node->next = nullptr;
-    std::memset(node->text, 0, sizeof node->text);
-    copy_text(node->text, sizeof node->text, text);
-    if (queue->head == nullptr)
-      queue->head = node;
-    else
-      queue->tail->next = node;
-    queue->tail = node;
-  }
+  queue_append(queue, text);
   plat::critical_section_leave(&queue_lock);
 }
 
 void chat_queue_drain() {
   plat::critical_section_enter(&queue_lock);
-  if (queue != nullptr) {
-    while (queue->head != nullptr) {
-      QueueNode* node = queue->head;
-      game_print_text(node->text);
-      queue->head = node->next;
-      if (queue->head == nullptr) queue->tail = nullptr;
-      plat::heap_free(node);
-    }
+  while (QueueNode* node = queue_pop(queue)) {
+    game_print_text(node->text);
+    plat::heap_free(node);
   }
   plat::critical_section_leave(&queue_lock);
 }

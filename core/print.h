@@ -2,6 +2,7 @@
 // The one print routine of the plugin, its queue for the game's chat area, and the debug log.
 #include <atomic>
 
+#include "platform/gui.h"
 #include "platform/types.h"
 
 // Levels of chat_print.
@@ -23,9 +24,9 @@ void chat_show(u32 level, const char* text);
 // game's thread waits for would hang both: other threads queue the line and post the game's
 // window a note, and its procedure adds what is queued on the game's thread.
 void bnet_print(const char* text);
-// The note (WM_APP + 0x3E1), and what the game window's procedure does with it: adds the queued
-// lines in order. The game's thread only.
-inline constexpr u32 bnet_lines_message = 0x8000 + 0x3E1;
+// The note, and what the game window's procedure does with it: adds the queued lines in order.
+// The game's thread only.
+inline constexpr u32 bnet_lines_message = plat::WM_APP_ + 0x3E1;
 void bnet_lines_flush();
 
 void chat_queue_push(const char* text);

@@ -35,6 +35,10 @@ struct Input {
     done = true;
     handled.notify_all();
   }
+  void run() {
+    action();
+    finish();
+  }
 };
 
 struct Queued {
@@ -102,8 +106,7 @@ void run_sent(ThreadQueue& queue) {
       next = std::move(queue.sent.front());
       queue.sent.pop_front();
     }
-    next->action();
-    next->finish();
+    next->run();
   }
 }
 
@@ -126,6 +129,42 @@ bool wait_handled(Input& input, std::chrono::steady_clock::time_point deadline) 
     if (input.handled.wait_for(lock, std::chrono::milliseconds(5), [&] { return input.done; })) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
+}
+
+// What hand_over did with an action: queued it (input and queue set) or ran it at once (both
+// null).
+struct Handover {
+  std::shared_ptr<ThreadQueue> queue;
+  std::shared_ptr<Input> input;
+};
+
+// Hands action to the thread that owns window, as a player's input (into its message loop) or
+// as a sent message. It runs at once when the caller owns the window, or when it is sent to a
+// thread without a message loop (a test's own thread: nothing to wait for). False when the
+// window does not exist.
+bool hand_over(plat::WindowHandle window, std::function<void()> action, bool sent, Handover* handed) {
+  std::thread::id owner;
+  if (!owner_of(window, &owner)) return false;
+  *handed = {};
+  if (owner != std::this_thread::get_id()) {
+    std::shared_ptr<ThreadQueue> queue = queue_of(owner);
+    std::lock_guard lock(queue->mutex);
+    if (!sent || queue->takes_messages) {
+      handed->input = std::make_shared<Input>();
+      handed->input->action = std::move(action);
+      if (sent)
+        queue->sent.push_back(handed->input);
+      else
+        queue->items.push_back({window, plat::WM_NULL_, 0, 0, handed->input});
+      handed->queue = queue;
+    }
+  }
+  if (!handed->input) {
+    action();
+    return true;
+  }
+  handed->queue->arrived.notify_all();
+  return true;
 }
 
 void finish_current(ThreadQueue& queue) {
@@ -153,49 +192,22 @@ void reset_queues() {
 namespace stand_in {
 
 bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeout_ms) {
-  std::thread::id owner;
-  if (!owner_of(window, &owner)) return false;
-  if (owner == std::this_thread::get_id()) {
-    action();
-    return true;
-  }
-  auto input = std::make_shared<Input>();
-  input->action = std::move(action);
-  std::shared_ptr<ThreadQueue> queue = queue_of(owner);
-  {
-    std::lock_guard lock(queue->mutex);
-    queue->items.push_back({window, plat::WM_NULL_, 0, 0, input});
-  }
-  queue->arrived.notify_all();
+  Handover handed;
+  if (!hand_over(window, std::move(action), false, &handed)) return false;
   // The game's thread delivering a click whose command prints into the game's list takes that
   // line meanwhile.
-  return wait_handled(*input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+  return !handed.input ||
+         wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
 }
 
 bool send_to_owner(plat::WindowHandle window, const std::function<void()>& action) {
-  std::thread::id owner;
-  if (!owner_of(window, &owner)) return false;
-  if (owner == std::this_thread::get_id()) {
-    action();
+  Handover handed;
+  if (!hand_over(window, action, true, &handed)) return false;
+  if (!handed.input ||
+      wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms.load())))
     return true;
-  }
-  std::shared_ptr<ThreadQueue> queue = queue_of(owner);
-  auto input = std::make_shared<Input>();
-  input->action = action;
-  {
-    std::unique_lock lock(queue->mutex);
-    if (!queue->takes_messages) {
-      lock.unlock();
-      action();  // no message loop to wait for (a test's own thread)
-      return true;
-    }
-    queue->sent.push_back(input);
-  }
-  queue->arrived.notify_all();
-  if (wait_handled(*input, std::chrono::steady_clock::now() + std::chrono::milliseconds(send_timeout_ms.load())))
-    return true;
-  if (!withdraw(*queue, input)) {
-    wait_handled(*input, std::chrono::steady_clock::time_point::max());  // its thread has started on it
+  if (!withdraw(*handed.queue, handed.input)) {
+    wait_handled(*handed.input, std::chrono::steady_clock::time_point::max());  // its thread has started on it
     return true;
   }
   char text[160];
@@ -223,12 +235,10 @@ void peek_messages() {
       next = std::move(queue->items.front());
       queue->items.pop_front();
     }
-    if (next.input) {
-      next.input->action();
-      next.input->finish();
-    } else {
+    if (next.input)
+      next.input->run();
+    else
       sw::send_locally(next.window, next.message, next.wparam, next.lparam);
-    }
   }
 }
 

@@ -271,42 +271,32 @@ u32 relocate_code(const u8* code, u32 code_address, u32 length, u8* out, u32 out
     }
     if (instruction.relative != Relative::none && target - code_address < length) return 0;  // into the moved bytes
 
+    // The instruction as it is; the short forms grow into near ones. Every relative form then
+    // ends with its 32-bit displacement, from the end of the piece to the target.
     u8 piece[32];
-    u32 size = 0;
+    std::memcpy(piece, source, instruction.length);
+    u32 size = instruction.length;
     const u32 prefixes = instruction.opcode_at;
-    std::memcpy(piece, source, prefixes);
     switch (instruction.relative) {
-      case Relative::none:
-        std::memcpy(piece, source, instruction.length);
-        size = instruction.length;
-        break;
-      case Relative::near:
-        std::memcpy(piece, source, instruction.length);
-        size = instruction.length;
-        put32(piece + instruction.displacement_at, target - (out_address + written + size));
-        break;
       case Relative::short_jump:  // EB rel8 -> E9 rel32
         piece[prefixes] = 0xE9;
         size = prefixes + 5;
-        put32(piece + prefixes + 1, target - (out_address + written + size));
         break;
       case Relative::short_condition:  // 7x rel8 -> 0F 8x rel32
         piece[prefixes] = 0x0F;
         piece[prefixes + 1] = static_cast<u8>(0x80 | (source[prefixes] & 0x0F));
         size = prefixes + 6;
-        put32(piece + prefixes + 2, target - (out_address + written + size));
         break;
       case Relative::short_loop:  // LOOP +2 (to the near jump); JMP SHORT +5 (past it); JMP rel32
-        piece[prefixes] = source[prefixes];
         piece[prefixes + 1] = 0x02;
         piece[prefixes + 2] = 0xEB;
         piece[prefixes + 3] = 0x05;
         piece[prefixes + 4] = 0xE9;
         size = prefixes + 9;
-        put32(piece + prefixes + 5, target - (out_address + written + size));
         break;
-      case Relative::near16: return 0;
+      default: break;  // none and near keep their bytes
     }
+    if (instruction.relative != Relative::none) put32(piece + size - 4, target - (out_address + written + size));
     if (written + size > capacity) return 0;
     std::memcpy(out + written, piece, size);
     written += size;

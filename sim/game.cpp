@@ -95,9 +95,7 @@ std::string plugin_file_name(const std::string& name) {
 
 u32 load_plugin_file(const std::string& requested) {
   std::string name = plugin_file_name(requested);
-  std::string path = setup.dir + "/" + name;
-  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/" + name;
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = ::dlopen(library_path(name).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     say(std::string("load ") + name + ": " + ::dlerror());
     return 0;
@@ -123,10 +121,7 @@ u32 load_plugin_file(const std::string& requested) {
 // The launcher: asks the plugin's exports in its own process and writes the loader patch into
 // the game's, then unloads the plugin again.
 bool launcher_default() {
-  const std::string file = plugin_file_name("vlk114.qpl");
-  std::string path = setup.dir + "/" + file;
-  if (!std::filesystem::exists(path)) path = setup.plugin_folder + "/" + file;
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = ::dlopen(library_path(plugin_file_name("vlk114.qpl")).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     say(std::string("launcher: ") + ::dlerror());
     return false;
@@ -283,6 +278,11 @@ std::string game_path(const std::string& relative) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return !path.empty() && path[0] == '/' ? path : setup.dir + "/" + path;
+}
+
+std::string library_path(const std::string& file) {
+  std::string path = game_path(file);
+  return std::filesystem::exists(path) ? path : setup.plugin_folder + "/" + file;
 }
 
 std::string text_at(u32 address) {

@@ -20,10 +20,8 @@ void image_reset() {
   if (pristine != nullptr) {
     // Open again for the new layout.
     stand_in::sections_clear();
-    stand_in::protect_section(image_base, heap_end - image_base, plat::PROTECT_RWX);
-    stand_in::sections_clear();
-  }
-  if (pristine == nullptr) {
+    plat::virtual_protect(at(image_base), heap_end - image_base, plat::PROTECT_RWX, nullptr);
+  } else {
     void* image = ::mmap(at(image_base), heap_end - image_base, PROT_READ | PROT_WRITE | PROT_EXEC,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (image != at(image_base)) {

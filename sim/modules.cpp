@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-
 #include "platform/folders.h"
 #include "platform/posix/stand_in.h"
 #include "sim/world.h"
@@ -11,10 +9,8 @@
 namespace sim {
 
 bool load_module(const std::string& name) {
-  std::string path = game_path(name);
-  if (!std::filesystem::exists(path)) path = current_setup().plugin_folder + "/" + name;
   // Loaded for the rest of the process, as a library that a program injects into the game.
-  if (::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
+  if (::dlopen(library_path(name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
     say("load-module " + name + ": " + ::dlerror());
     return false;
   }

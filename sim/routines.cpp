@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/game_map.h"
+#include "core/x86_encoding.h"
 #include "sim/entry.h"
 #include "sim/world.h"
 #include "sim/image.h"
@@ -33,35 +34,35 @@ struct EntryFrame {
   u32 id_then_continuation;
 };
 
-u32 load_word(u32 address) {
-  u32 value;
-  std::memcpy(&value, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), sizeof value);
-  return value;
-}
-
-u8 load_byte(u32 address) { return *reinterpret_cast<const u8*>(static_cast<std::uintptr_t>(address)); }
-
-// The general registers of the game's code.
-struct Registers {
-  u32 eax, ebx, ecx, edx, esi, edi, ebp;
-};
+// The general registers of the game's code, by sim::Register.
+using Registers = u32[7];
 
 // How a routine begins: the standard frame prologue (PUSH EBP; MOV EBP, ESP, then NOPs to its
 // length), or instructions of its own.
 struct Layout {
   RoutineId id;
   std::vector<u8> code;  // empty: a frame prologue of max(displaced, 3) bytes
-  u32 call_target = 0;   // not 0: the code begins with E8 rel32, a call of this address
   // At a site inside a routine, the game's code after the site goes on with every register and
   // flag: what the code above leaves in the registers, from those the game had at the site.
   // Null at a routine's entry.
   void (*inside)(Registers&) = nullptr;
 };
 
-// An instruction of an opcode and a 32-bit address.
-std::vector<u8> with_address(std::vector<u8> opcode, u32 address) {
-  for (int i = 0; i < 4; ++i) opcode.push_back(static_cast<u8>(address >> (8 * i)));
-  return opcode;
+// Appends a 32-bit value, low byte first.
+void put32(std::vector<u8>& code, u32 value) {
+  for (int i = 0; i < 4; ++i) code.push_back(static_cast<u8>(value >> (8 * i)));
+}
+
+// An instruction of opcode bytes and a 32-bit operand, and the instructions after it.
+std::vector<u8> with_operand(std::vector<u8> code, u32 operand, std::initializer_list<u8> after = {}) {
+  put32(code, operand);
+  code.insert(code.end(), after);
+  return code;
+}
+
+// CALL target written at the address at.
+std::vector<u8> call_at(u32 at, u32 target, std::initializer_list<u8> after = {}) {
+  return with_operand({OPCODE_CALL}, branch_displacement(at, target), after);
 }
 
 // Game code that the hook sites inside routines call (a hook must move those calls intact).
@@ -124,32 +125,33 @@ const std::vector<RoutineInfo> table = {
 // Routines whose first instructions the game's code fixes (the rest use a frame prologue).
 const std::vector<Layout> own_code = {
     // MOV AL, [map_reveal_byte]
-    {RoutineId::overlay_text, with_address({0xA0}, game::map_reveal_byte.address), 0,
-     [](Registers& r) { r.eax = (r.eax & 0xFFFFFF00) | load_byte(game::map_reveal_byte.address); }},
+    {RoutineId::overlay_text, with_operand({0xA0}, game::map_reveal_byte.address),
+     [](Registers& r) { r[EAX] = (r[EAX] & 0xFFFFFF00) | game_load<u8>(game::map_reveal_byte.address); }},
     // MOV EDX, [refresh_dword]
-    {RoutineId::overlay_refresh, with_address({0x8B, 0x15}, game::refresh_dword.address), 0,
-     [](Registers& r) { r.edx = load_word(game::refresh_dword.address); }},
+    {RoutineId::overlay_refresh, with_operand({0x8B, 0x15}, game::refresh_dword.address),
+     [](Registers& r) { r[EDX] = game_load<u32>(game::refresh_dword.address); }},
     // MOV EAX, [active_player_id]
-    {RoutineId::game_end, with_address({0xA1}, game::active_player_id.address), 0,
-     [](Registers& r) { r.eax = load_word(game::active_player_id.address); }},
+    {RoutineId::game_end, with_operand({0xA1}, game::active_player_id.address),
+     [](Registers& r) { r[EAX] = game_load<u32>(game::active_player_id.address); }},
     // MOV BYTE [ECX+18h], 8; NOP; then at 0x0044FE44: CMP DWORD [EAX], 0Ch; NOP
     {RoutineId::chat_format, {0xC6, 0x41, 0x18, 0x08, 0x90, 0x83, 0x38, 0x0C, 0x90}},
     // CALL recording_block_fields (eax: bytes in the block, ecx: the block's frame); CDQ
-    {RoutineId::command_recorded, {0xE8, 0, 0, 0, 0, 0x99}, recording_block_fields,
+    {RoutineId::command_recorded, call_at(game::command_recorded_site.address, recording_block_fields, {0x99}),
      [](Registers& r) {
-       r.eax = load_word(r.esi + 0x0C);
-       r.ecx = load_word(r.esi + 0x18);
-       r.edx = static_cast<i32>(r.eax) < 0 ? 0xFFFFFFFF : 0;
+       r[EAX] = game_load<u32>(r[ESI] + 0x0C);
+       r[ECX] = game_load<u32>(r[ESI] + 0x18);
+       r[EDX] = static_cast<i32>(r[EAX]) < 0 ? 0xFFFFFFFF : 0;
      }},
     // CALL 0x00499130 (the selection update); CALL status_refresh: game code that keeps the
     // registers
-    {RoutineId::selection_store, {0xE8, 0, 0, 0, 0}, game::game_selection_update.address, [](Registers&) {}},
-    {RoutineId::status_end, {0xE8, 0, 0, 0, 0}, status_refresh_address, [](Registers&) {}},
+    {RoutineId::selection_store, call_at(game::game_selection_store.address, game::game_selection_update.address),
+     [](Registers&) {}},
+    {RoutineId::status_end, call_at(game::game_status_end.address, status_refresh_address), [](Registers&) {}},
     // MOV ECX, EAX; MOVZX EAX, BYTE [ECX]
-    {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01}, 0,
+    {RoutineId::replay_command, {0x8B, 0xC8, 0x0F, 0xB6, 0x01},
      [](Registers& r) {
-       r.ecx = r.eax;
-       r.eax = load_byte(r.ecx);
+       r[ECX] = r[EAX];
+       r[EAX] = game_load<u8>(r[ECX]);
      }},
     // The end of the selection refresh, where observer mode resumes the game: its own code.
     {RoutineId::selection_refresh_resume, {0x90}},
@@ -184,12 +186,10 @@ u32 leave_stub(bool frame_prologue, u32 pops) {
 // the stack pointer and the flags must be theirs.
 void check_site_inside(const RoutineInfo& info, const Layout& layout, const GameCall& game_call,
                        const EntryFrame& frame, u32 stack_at_site) {
-  Registers expected{game_call.eax, game_call.ebx, game_call.ecx, game_call.edx,
-                     game_call.esi, game_call.edi, game_call.ebp};
-  layout.inside(expected);
-  const u32 wanted[] = {expected.eax, expected.ebx, expected.ecx, expected.edx,
-                        expected.esi, expected.edi, expected.ebp};
-  const u32 found[] = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, frame.ebp};
+  Registers wanted = {game_call.eax, game_call.ebx, game_call.ecx, game_call.edx,
+                      game_call.esi, game_call.edi, game_call.ebp};
+  layout.inside(wanted);
+  const Registers found = {frame.eax, frame.ebx, frame.ecx, frame.edx, frame.esi, frame.edi, frame.ebp};
   for (int reg = EAX; reg <= EBP; ++reg)
     if (found[reg] != wanted[reg]) say(std::string("fault ") + info.name + ": " + register_names[reg] + " changed by the hook");
   if (stack_at_site != game_call.esp_before - 4) say(std::string("fault ") + info.name + ": esp changed by the hook");
@@ -210,21 +210,15 @@ void routines_install() {
     std::vector<u8> code;
     if (const Layout* layout = own_layout(info.id)) {
       code = layout->code;
-      if (layout->call_target != 0) {
-        u32 displacement = layout->call_target - info.address - 5;
-        std::memcpy(code.data() + 1, &displacement, sizeof displacement);
-      }
     } else {
       code = {0x55, 0x89, 0xE5};  // PUSH EBP; MOV EBP, ESP
       while (code.size() < info.displaced) code.push_back(0x90);
     }
-    u32 id = static_cast<u32>(info.id);
     code.push_back(0x68);  // PUSH id
-    for (int i = 0; i < 4; ++i) code.push_back(static_cast<u8>(id >> (8 * i)));
+    put32(code, static_cast<u32>(info.id));
     u32 jump_at = info.address + static_cast<u32>(code.size());
-    u32 displacement = address_of(sim_routine_entry) - jump_at - 5;
-    code.push_back(0xE9);  // JMP sim_routine_entry
-    for (int i = 0; i < 4; ++i) code.push_back(static_cast<u8>(displacement >> (8 * i)));
+    code.push_back(OPCODE_JMP);  // JMP sim_routine_entry
+    put32(code, branch_displacement(jump_at, address_of(sim_routine_entry)));
     game_write(info.address, code.data(), static_cast<u32>(code.size()));
   }
   game_write(recording_block_fields, recording_block_fields_code.data(), static_cast<u32>(recording_block_fields_code.size()));
@@ -252,7 +246,8 @@ using sim::RoutineId;
 extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
   auto id = static_cast<RoutineId>(frame->id_then_continuation);
   const sim::RoutineInfo& info = sim::routine_info(id);
-  bool frame_prologue = sim::own_layout(id) == nullptr;
+  const sim::Layout* layout = sim::own_layout(id);
+  bool frame_prologue = layout == nullptr;
   u32 above = static_cast<u32>(reinterpret_cast<std::uintptr_t>(&frame->id_then_continuation)) + 4;
 
   RoutineCall call{id, frame->eax, frame->ebx, frame->ecx, frame->edx, frame->esi, frame->edi, frame->ebp, true, 0,
@@ -260,19 +255,18 @@ extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
   u32 return_slot = above;
   if (frame_prologue) {
     // PUSH EBP saved the caller's ebp just above the id; MOV EBP, ESP pointed ebp at it.
-    call.entry_ebp = sim::load_word(above);
+    call.entry_ebp = game_load<u32>(above);
     call.prologue_ran = frame->ebp == above;
     return_slot = above + 4;
   }
   call.entry_esp = return_slot;
-  for (u32 i = 0; i < info.arg_count; ++i) call.args.push_back(sim::load_word(return_slot + 4 + 4 * i));
+  for (u32 i = 0; i < info.arg_count; ++i) call.args.push_back(game_load<u32>(return_slot + 4 + 4 * i));
 
   {
     std::lock_guard lock(sim::calls_mutex);
     sim::calls[static_cast<std::size_t>(id)].push_back(call);  // as the routine saw it
   }
   if ((frame->eflags & sim::direction_flag) != 0) sim::say(std::string("fault ") + info.name + ": direction flag set on entry");
-  const sim::Layout* layout = sim::own_layout(id);
   const sim::GameCall* game_call = sim_current_call;
   if (layout != nullptr && layout->inside != nullptr && game_call != nullptr && game_call->target == info.address)
     sim::check_site_inside(info, *layout, *game_call, *frame, return_slot);

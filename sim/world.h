@@ -14,6 +14,8 @@ bool wait_for_output(const std::string& text, u32 seconds);
 const Setup& current_setup();
 // A path in the game folder; backslashes become slashes.
 std::string game_path(const std::string& relative);
+// Where a library file is: in the game folder, else beside starcraft-sim.
+std::string library_path(const std::string& file);
 std::string text_at(u32 address);
 // A player's entries in the game's three player tables.
 void write_player(u32 slot, u32 id, const std::string& name);

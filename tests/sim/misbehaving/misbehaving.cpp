@@ -5,7 +5,9 @@
 
 #include "core/game_map.h"
 #include "core/loader_patch.h"
+#include "core/x86_encoding.h"
 #include "platform/platform.h"
+#include "platform/posix/paths.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,9 +18,7 @@ namespace {
 bool in_game_process() {
   char exe[260];
   plat::module_file_name(nullptr, exe, sizeof exe);
-  const char* name = std::strrchr(exe, '/');
-  name = name != nullptr ? name + 1 : exe;
-  return strncasecmp(name, "starcraft", 9) == 0;
+  return strncasecmp(stand_in::base_name(exe), "starcraft", 9) == 0;
 }
 
 unsigned PLAT_CALLBACK idle_thread(void*) { return 0; }
@@ -47,10 +47,8 @@ asm(".text\n"
 
 // A JMP to hook written over the game's code at, the proper way.
 void divert(u32 at, void (*hook)()) {
-  u8 jump[5] = {0xE9};
-  u32 displacement = static_cast<u32>(reinterpret_cast<std::uintptr_t>(hook)) - at - 5;
-  std::memcpy(jump + 1, &displacement, 4);
-  plat::write_process_memory(plat::current_process(), at, jump, sizeof jump);
+  const Branch32 jump{OPCODE_JMP, branch_displacement(at, static_cast<u32>(reinterpret_cast<std::uintptr_t>(hook)))};
+  plat::write_process_memory(plat::current_process(), at, &jump, sizeof jump);
 }
 
 void misbehave() {

@@ -23,10 +23,10 @@ bool form_post(const WebHost& host, const char* object_path, const char* file_pa
   reply.body_size = answer_size;
   bool sent = plat::http_post_form(form, &reply);
   multipart_free(&body);
-  return form_post_answer(sent, reply, answer, answer_size);
+  return form_post_answer(sent, reply);
 }
 
-bool form_post_answer(bool sent, const plat::HttpReply& reply, char* answer, u32 answer_size) {
+bool form_post_answer(bool sent, const plat::HttpReply& reply) {
   for (u32 i = 0; i < reply.failure_count; ++i) {
     u32 error = reply.failures[i].error;
     chat_print(PRINT_ERROR, "%s failed, error = %d (0x%x)\n", plat::http_step_name(reply.failures[i].step),
@@ -36,7 +36,7 @@ bool form_post_answer(bool sent, const plat::HttpReply& reply, char* answer, u32
   if (reply.status < 200 || reply.status > 299) {
     // An answer of the server's failure (or of a proxy's) is no answer of the page.
     chat_print(PRINT_ERROR, "Server answered with status %u", reply.status);
-    if (answer_size > 0) answer[0] = '\0';
+    if (reply.body_size > 0) reply.body[0] = '\0';
     return false;
   }
   return true;

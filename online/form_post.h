@@ -22,5 +22,5 @@ struct HttpReply;
 }
 // The end of a post, once the transfer is over: prints each failed step of the reply, then
 // takes the answer when the post went through (sent) with a 2xx status, else prints the status
-// and empties the answer. True when the answer (already in reply.body, which is answer) counts.
-bool form_post_answer(bool sent, const plat::HttpReply& reply, char* answer, u32 answer_size);
+// and empties the answer. True when the answer (already in reply.body) counts.
+bool form_post_answer(bool sent, const plat::HttpReply& reply);

@@ -12,9 +12,6 @@ constexpr u32 loopback = 0x7F000001;  // 127.0.0.1
 constexpr std::size_t shown_max = 80;  // during a game, then ".."
 constexpr char miranda_window_class[] = "IM2VK";
 
-// The game's thread writes the flags while this thread reads them.
-bool game_flag(const u32& flag) { return match_flag(flag) != 0; }
-
 
 // Receives and shows datagrams until a receive fails.
 void listen_on(plat::Socket socket) {
@@ -39,7 +36,8 @@ void im_datagram_show(char* buffer, int received) {
   if (received < 0) received = 0;
   if (received > im_datagram_max) received = im_datagram_max;
   buffer[received] = '\0';  // the sender's terminator is not relied on
-  if ((game_flag(match.is_live_game) || game_flag(match.is_replay)) && std::strlen(buffer) > shown_max)
+  // The game's thread writes the flags while this thread reads them.
+  if ((match_flag(match.is_live_game) != 0 || match_flag(match.is_replay) != 0) && std::strlen(buffer) > shown_max)
     std::memcpy(buffer + shown_max, "..", 3);
   chat_print(PRINT_INFO, "%s", buffer);  // the text is never a format
 }

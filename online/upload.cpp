@@ -20,7 +20,6 @@ namespace {
 plat::CriticalSection game_state_lock;
 
 constexpr char thread_not_started[] = "Critical error: WGTour thread not started. Restart BW/launcher.";
-constexpr u32 answer_size = 1024;
 
 // The replay's size, or false when it cannot be opened (or is too large to post).
 bool replay_size(const char* path, u32* size) {
@@ -39,7 +38,7 @@ struct Upload {
   const UploadJob* job = nullptr;
   char game_id[12] = {};
   u32 retries = upload_retry_budget;
-  char answer[answer_size] = {};
+  char answer[upload_answer_size] = {};
 };
 
 bool post_chunk(Upload& u, u32 index) {

@@ -24,6 +24,7 @@ struct UploadJob {
 inline constexpr u32 upload_retry_budget = 5;  // failed posts retried, for the whole upload
 inline constexpr u32 upload_retry_pause_ms = 1000;
 inline constexpr char upload_object_path[] = "/replayChunk.php";
+inline constexpr u32 upload_answer_size = 1024;  // the web host's answer to a post is read into this
 
 // Null when memory runs out.
 UploadJob* upload_job_create(u32 game_id, const char* replay_path);

@@ -6,24 +6,21 @@
 // went through and which steps failed, and the size of the pieces; the rest is the body. The
 // answer must be the body's first bytes that fit, terminated, kept only for a 2xx status, and
 // its number the one atoi would read, held within 32 bits.
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "online/form_post.h"
 #include "online/multipart.h"
+#include "online/upload.h"
 #include "platform/http.h"
 
 namespace {
 
-constexpr u32 upload_answer_size = 1024;  // the upload's buffer
 char answer[upload_answer_size + 1];
 
 i32 atoi_held(const char* text) {
-  errno = 0;
   long long value = std::strtoll(text, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -69,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   if (failures & 2) plat::http_reply_fail(&reply, plat::HttpStep::internet_read_file, plat::ERROR_INTERNET_CONNECTION_RESET_);
   reply.status = status;
 
-  bool taken = form_post_answer(sent, reply, answer, buffer_size);
+  bool taken = form_post_answer(sent, reply);
   FUZZ_CHECK(taken == (sent && status >= 200 && status <= 299));
   if (sent && !taken) FUZZ_CHECK(answer[0] == '\0');
   FUZZ_CHECK(answer_value(answer) == atoi_held(answer));

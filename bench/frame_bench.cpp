@@ -31,12 +31,8 @@
 // this process to a Battle.net port (6112) on a loopback address of its own.
 //
 // Usage: velkor_frame_bench [--runs=N] [--slowest=N] [Google Benchmark flags for the scans]
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +65,7 @@
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"
+#include "tests/support/loopback_connection.h"
 
 namespace {
 enum class Setting { empty, live, replay };
@@ -299,27 +296,8 @@ void game_setup() {
 u32 battle_net_connection() {
   static u8 battle_snp_image[4096];
   stand_in::add_module("battle.snp", battle_snp_image);
-  for (u32 address = 0x7F3A0002u; address < 0x7F3A00FEu; ++address) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<u16>(bnet_port));
-    at.sin_addr.s_addr = htonl(address);
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener < 0) return 0;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 1) != 0) {
-      ::close(listener);
-      continue;
-    }
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    int server = client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
-                     ? ::accept(listener, nullptr, nullptr)
-                     : -1;
-    if (server >= 0) return address;  // the three sockets stay open for the process's life
-    if (client >= 0) ::close(client);
-    ::close(listener);
-    return 0;
-  }
-  return 0;
+  static LoopbackConnection bnet(0x7F3A0000u, static_cast<u16>(bnet_port));  // open for the process's life
+  return bnet.open() ? bnet.address() : 0;
 }
 
 // ---- the frames ------------------------------------------------------------------------------

@@ -46,10 +46,8 @@ void fuzz_write_file(const std::string& path, const u8* data, std::size_t size) 
 }
 
 void fuzz_game_start() {
-  game_space_reset();
+  fresh_game();
   stand_in::reset();
-  chat_queue_init();
-  patches_installed = 1;
   game::game_state.set(3);
 }
 

@@ -72,11 +72,8 @@ class MirandaSide {
 class ImBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    game_space_reset();
+    fresh_game();
     stand_in::reset();
-    chat_queue_ready();
-    patches_installed = 1;
-    match = MatchState{};
     in_game(true, true);
     // The Battle.net chat screen, where lines printed outside a game go (its tenth child).
     plat::WindowHandle dialog = stand_in::create_window("SDlgDialog", nullptr);

@@ -48,46 +48,39 @@ import threading
 import time
 
 
-def expected_lines(path, marker="#>"):
+def directives(lines, prefix):
+    """The rest of each line of the scenario that starts with prefix."""
+    return [line[len(prefix):] for line in lines if line.startswith(prefix)]
+
+
+def expected_lines(lines, marker="#>"):
     """(pattern, repeated) pairs."""
-    with open(path, encoding="utf-8") as f:
-        lines = []
-        for line in f:
-            if line.startswith(marker + " "):
-                lines.append((line[len(marker) + 1:].rstrip("\n"), False))
-            elif line.startswith(marker + "* "):
-                lines.append((line[len(marker) + 2:].rstrip("\n"), True))
-        return lines
+    expected = []
+    for line in lines:
+        if line.startswith(marker + " "):
+            expected.append((line[len(marker) + 1:], False))
+        elif line.startswith(marker + "* "):
+            expected.append((line[len(marker) + 2:], True))
+    return expected
 
 
-def tool_commands(path):
-    with open(path, encoding="utf-8") as f:
-        return [line[3:].rstrip("\n") for line in f if line.startswith("#$ ")]
-
-
-def expected_status(path):
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#! exit "):
-                return int(line.split()[2])
-    return 0
-
-
-def matches(expected, actual):
-    pattern = ".*".join(re.escape(part) for part in expected.split("..."))
-    return re.fullmatch(pattern, actual, re.DOTALL) is not None
+def expected_status(lines):
+    statuses = directives(lines, "#! exit ")
+    return int(statuses[0].split()[0]) if statuses else 0
 
 
 def match_all(expected, actual):
     """True when the printed lines follow the expected patterns (a table, not recursion: a
     scenario may print thousands of lines)."""
+    patterns = [re.compile(".*".join(re.escape(part) for part in pattern.split("...")), re.DOTALL)
+                for pattern, _ in expected]
     # follows[e][a]: expected[e:] matches actual[a:]
     follows = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
     follows[len(expected)][len(actual)] = True
     for e in range(len(expected) - 1, -1, -1):
-        pattern, repeated = expected[e]
+        repeated = expected[e][1]
         for a in range(len(actual), -1, -1):
-            here = a < len(actual) and matches(pattern, actual[a])
+            here = a < len(actual) and patterns[e].fullmatch(actual[a]) is not None
             if repeated:
                 follows[e][a] = follows[e + 1][a] or (here and follows[e][a + 1])
             else:
@@ -121,10 +114,10 @@ def show_story(printed, folder):
             print("    " + line)
 
 
-def run_tools(qemu, rwt, scenario, folder, names, show=False):
+def run_tools(qemu, rwt, lines, folder, names, show=False):
     """Runs the scenario's velkor-rwt lines; True when their output follows the "#< " lines.
     names: more "{NAME}" substitutions for the commands."""
-    commands = tool_commands(scenario)
+    commands = directives(lines, "#$ ")
     if not commands:
         return True
     printed = []
@@ -153,7 +146,7 @@ def run_tools(qemu, rwt, scenario, folder, names, show=False):
         if run.returncode != 0:
             print("%s: exit status %d\n%s" % (command, run.returncode, run.stderr))
             return False
-    expected = expected_lines(scenario, "#<")
+    expected = expected_lines(lines, "#<")
     if not match_all(expected, printed):
         report("velkor-rwt", expected, printed)
         return False
@@ -305,35 +298,16 @@ def check_upload(web, game_id, replay, folder):
     return problems
 
 
-def web_lines(path):
-    with open(path, encoding="utf-8") as f:
-        return [line.split()[1] for line in f if line.startswith("#web ")]
-
-
-def uploads(path):
-    """(NAME, GAMEID, REPLAY) of each "#! upload" line."""
-    with open(path, encoding="utf-8") as f:
-        return [(line.rstrip("\n").split(None, 4)[2:] + [""])[:3] for line in f if line.startswith("#! upload ")]
-
-
-def peer_lines(path):
-    with open(path, encoding="utf-8") as f:
-        return [shlex.split(line[len("#peer "):]) for line in f if line.startswith("#peer ")]
-
-
-def files_lacking(path):
-    with open(path, encoding="utf-8") as f:
-        return [line.split(None, 3)[2:] for line in f if line.startswith("#! file-lacks ")]
-
-
 def main(qemu, sim, scenario, rwt=None, show=False):
-    peers = [Peer(words[0], words[1], words[2:]) for words in peer_lines(scenario)]
+    with open(scenario, encoding="utf-8") as f:
+        text = f.read()
+    lines = text.splitlines()
+    peers = [Peer(words[0], words[1], words[2:]) for words in map(shlex.split, directives(lines, "#peer "))]
     webs = []
     try:
-        webs += [WebHost(name) for name in web_lines(scenario)]
+        webs += [WebHost(rest.split()[0]) for rest in directives(lines, "#web ")]
         with tempfile.TemporaryDirectory(prefix="velkor-scenario-") as folder:
-            with open(scenario, encoding="utf-8") as f:
-                actions = "dir " + folder + "\n" + f.read()
+            actions = "dir " + folder + "\n" + text
             for server in peers + webs:
                 actions = actions.replace("{%s}" % server.name, server.address)
             for peer in peers:
@@ -345,9 +319,10 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 show_story(run.stdout.splitlines(), folder)
             stored = {web.name + ".replay": os.path.join(web.store, "replays", (web.replays() or ["none"])[0])
                       for web in webs}
-            tools_ok = run_tools(qemu, rwt, scenario, folder, stored, show)
+            tools_ok = run_tools(qemu, rwt, lines, folder, stored, show)
             files_ok = True
-            for name, game_id, replay in uploads(scenario):
+            # "#! upload NAME GAMEID REPLAY" (or "NAME none")
+            for name, game_id, replay in ((rest.split(None, 2) + [""])[:3] for rest in directives(lines, "#! upload ")):
                 web = next((w for w in webs if w.name == name), None)
                 problems = ["no web host " + name] if web is None else check_upload(web, game_id, replay, folder)
                 if show and web is not None:
@@ -359,10 +334,10 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 for problem in problems:
                     print(problem)
                 files_ok = files_ok and not problems
-            for name, text in files_lacking(scenario):
+            for name, lacked in (rest.split(None, 1) for rest in directives(lines, "#! file-lacks ")):
                 file = os.path.join(folder, name)
-                if not os.path.exists(file) or text.rstrip("\n") in open(file, encoding="latin-1").read():
-                    print("%s: missing, or it holds %r" % (name, text.rstrip("\n")))
+                if not os.path.exists(file) or lacked in open(file, encoding="latin-1").read():
+                    print("%s: missing, or it holds %r" % (name, lacked))
                     files_ok = False
     finally:
         printed = {peer.name: peer.stop() for peer in peers}
@@ -371,21 +346,21 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 web.stop()
             web.remove()
     actual = run.stdout.splitlines()
-    expected = expected_lines(scenario)
+    expected = expected_lines(lines)
     for kind in ("launcher ", "load ", "say "):
         if not any(e.startswith(kind) for e, _ in expected):
             actual = [a for a in actual if not a.startswith(kind)]
-    ok = run.returncode == expected_status(scenario) and match_all(expected, actual)
+    ok = run.returncode == expected_status(lines) and match_all(expected, actual)
     if not ok:
         report("exit status %d; stderr:\n%s" % (run.returncode, run.stderr), expected, actual)
-    for name, lines in printed.items():
-        if show and lines:
+    for name, seen in printed.items():
+        if show and seen:
             print("\nWhat the %s server saw:" % name)
-            for line in lines:
+            for line in seen:
                 print("    " + line)
-        patterns = expected_lines(scenario, "#" + name + ">")
-        if not match_all(patterns, lines):
-            report("peer " + name, patterns, lines)
+        patterns = expected_lines(lines, "#" + name + ">")
+        if not match_all(patterns, seen):
+            report("peer " + name, patterns, seen)
             ok = False
     return 0 if ok and tools_ok and files_ok else 1
 

@@ -69,6 +69,13 @@ struct ProcessEntry {  // PROCESSENTRY32 (the ANSI record)
 // the heap given (free it with heap_free when that is process_heap()).
 using TcpExTableFunction = u32(PLAT_CALLBACK*)(TcpExTable** table, i32 sorted, void* heap, u32 flags, u32 family);
 using UdpExTableFunction = u32(PLAT_CALLBACK*)(UdpExTable** table, i32 sorted, void* heap, u32 flags, u32 family);
+// GetExtendedTcpTable / GetExtendedUdpTable (every Windows since XP SP2): the table with the
+// owner of each row in the caller's buffer, in the layouts of TcpExTable and UdpExTable (which
+// are MIB_TCPTABLE_OWNER_PID and MIB_UDPTABLE_OWNER_PID); ERROR_INSUFFICIENT_BUFFER_ with the
+// size needed in *size when the buffer is too small.
+enum : u32 { TCP_TABLE_OWNER_PID_ALL_ = 5, UDP_TABLE_OWNER_PID_ = 1 };
+using ExtendedTableFunction = u32(PLAT_CALLBACK*)(void* table, u32* size, i32 sorted, u32 family, u32 table_class,
+                                                  u32 reserved);
 // Process32First / Process32Next: nonzero while an entry was filled in.
 using ProcessWalkFunction = i32(PLAT_CALLBACK*)(void* snapshot, ProcessEntry* entry);
 

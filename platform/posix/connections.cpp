@@ -163,6 +163,42 @@ u32 PLAT_CALLBACK udp_ex_table(plat::UdpExTable** out, i32 sorted, void* heap, u
                      [](const Row& r, u32 owner) { return plat::UdpExRow{r.local_address, r.local_port, owner}; });
 }
 
+// An extended table into the caller's buffer, as GetExtendedTcpTable and GetExtendedUdpTable
+// fill it.
+template <typename Table, typename MakeRow>
+u32 owned_table_into(void* out, u32* size, i32 sorted, u32 family, const char* path, MakeRow make_row) {
+  if (size == nullptr || family != plat::AF_INET_) return plat::ERROR_INVALID_PARAMETER_;
+  std::vector<Row> rows = read_table(path);
+  if (sorted != 0) sort_rows(&rows);
+  u32 needed = static_cast<u32>(sizeof(u32) + rows.size() * sizeof(Table::rows[0]));
+  if (out == nullptr || *size < needed) {
+    *size = needed;
+    return plat::ERROR_INSUFFICIENT_BUFFER_;
+  }
+  auto owners = socket_owners();
+  auto* table = static_cast<Table*>(out);
+  table->count = static_cast<u32>(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto owner = owners.find(rows[i].inode);
+    table->rows[i] = make_row(rows[i], owner != owners.end() ? owner->second : 0);
+  }
+  return plat::NO_ERROR_;
+}
+
+u32 PLAT_CALLBACK extended_tcp_table(void* out, u32* size, i32 sorted, u32 family, u32 table_class, u32) {
+  if (table_class != plat::TCP_TABLE_OWNER_PID_ALL_) return plat::ERROR_INVALID_PARAMETER_;
+  return owned_table_into<plat::TcpExTable>(out, size, sorted, family, "/proc/net/tcp", [](const Row& r, u32 owner) {
+    return plat::TcpExRow{r.state, r.local_address, r.local_port, r.remote_address, r.remote_port, owner};
+  });
+}
+
+u32 PLAT_CALLBACK extended_udp_table(void* out, u32* size, i32 sorted, u32 family, u32 table_class, u32) {
+  if (table_class != plat::UDP_TABLE_OWNER_PID_) return plat::ERROR_INVALID_PARAMETER_;
+  return owned_table_into<plat::UdpExTable>(out, size, sorted, family, "/proc/net/udp", [](const Row& r, u32 owner) {
+    return plat::UdpExRow{r.local_address, r.local_port, owner};
+  });
+}
+
 // ---- Tool Help ----
 
 struct ProcessSnapshot {
@@ -239,6 +275,8 @@ i32 PLAT_CALLBACK close_handle(void* handle) { return plat::handle_close(handle)
 const stand_in::LibraryFunction iphlpapi_functions[] = {
     {"AllocateAndGetTcpExTableFromStack", reinterpret_cast<void*>(tcp_ex_table)},
     {"AllocateAndGetUdpExTableFromStack", reinterpret_cast<void*>(udp_ex_table)},
+    {"GetExtendedTcpTable", reinterpret_cast<void*>(extended_tcp_table)},
+    {"GetExtendedUdpTable", reinterpret_cast<void*>(extended_udp_table)},
 };
 const stand_in::LibraryFunction kernel32_functions[] = {
     {"CreateToolhelp32Snapshot", reinterpret_cast<void*>(create_snapshot)},

@@ -216,7 +216,18 @@ WindowHandle window_create(u32 ex_style, const char* class_name, const char* tit
   return handle_of(id);
 }
 
+// As DestroyWindow: the window, then each of its children, is told WM_DESTROY before it goes.
 void window_destroy(WindowHandle window) {
+  std::vector<std::uintptr_t> told{id_of(window)};
+  {
+    std::lock_guard lock(ws().mutex);
+    if (sw::find_locked(window) == nullptr) return;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      auto found = ws().windows.find(told[i]);
+      if (found != ws().windows.end()) told.insert(told.end(), found->second.children.begin(), found->second.children.end());
+    }
+  }
+  for (std::uintptr_t id : told) sw::send_locally(reinterpret_cast<WindowHandle>(id), WM_DESTROY_, 0, 0);
   std::lock_guard lock(ws().mutex);
   sw::destroy_window_locked(id_of(window));
 }

@@ -11,6 +11,12 @@
 
 static_assert(sizeof(plat::TcpRow) == sizeof(MIB_TCPROW));
 static_assert(offsetof(MIB_TCPTABLE, table) == offsetof(plat::TcpTable, rows));
+static_assert(sizeof(plat::TcpExRow) == sizeof(MIB_TCPROW_OWNER_PID));
+static_assert(offsetof(MIB_TCPTABLE_OWNER_PID, table) == offsetof(plat::TcpExTable, rows));
+static_assert(sizeof(plat::UdpExRow) == sizeof(MIB_UDPROW_OWNER_PID));
+static_assert(offsetof(MIB_UDPTABLE_OWNER_PID, table) == offsetof(plat::UdpExTable, rows));
+static_assert(u32{plat::TCP_TABLE_OWNER_PID_ALL_} == u32{TCP_TABLE_OWNER_PID_ALL});
+static_assert(u32{plat::UDP_TABLE_OWNER_PID_} == u32{UDP_TABLE_OWNER_PID});
 static_assert(sizeof(plat::ProcessEntry) == sizeof(PROCESSENTRY32));
 static_assert(offsetof(plat::ProcessEntry, exe_file) == offsetof(PROCESSENTRY32, szExeFile));
 static_assert(offsetof(plat::ProcessEntry, process_id) == offsetof(PROCESSENTRY32, th32ProcessID));

@@ -120,7 +120,8 @@ std::string json_listing(const std::string& file, const RwtReadReport& report, b
     const TextEntry* entry = text_store.entries[i];
     std::string& list = text_entry_is_first_person(entry) ? records : lines;
     if (&list == &records && !all) continue;
-    list += (list.empty() ? "" : ",") + json_entry(entry);
+    if (!list.empty()) list += ',';
+    list += json_entry(entry);
   }
   long slot = recording_slot();
   std::string out = "{\"file\":" + json_string(file.c_str(), true) + ",\"verdict\":\"" + verdict_name(report.verdict) +

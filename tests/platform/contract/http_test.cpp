@@ -1,0 +1,86 @@
+// The form post of the replay upload, against the PHP page of the tests' web host (the test
+// program runs beside it: tests/platform/contract/with_web_host.py).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/http.h"
+#include "platform/net.h"
+#include "tests/platform/contract/side.h"
+
+namespace {
+
+struct WebHost {
+  std::string host;
+  u16 port = 0;
+  WebHost() {
+    const char* value = std::getenv("VELKOR_CONTRACT_WEB");  // "ADDRESS:PORT"
+    const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
+    if (colon == nullptr) return;
+    host.assign(value, static_cast<std::size_t>(colon - value));
+    port = static_cast<u16>(std::atoi(colon + 1));
+  }
+};
+
+std::string field(const char* boundary, const char* name, const char* value) {
+  return std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+struct Post {
+  std::string body;
+  char answer[64] = {};
+  plat::HttpReply reply;
+  bool sent = false;
+  Post(const std::string& host, u16 port, const char* object, const std::string& form_body) : body(form_body) {
+    plat::HttpForm form{host.c_str(), port, object, "velkorboundary", body.data(), static_cast<u32>(body.size()),
+                        5000, 5000, 5000};
+    reply.body = answer;
+    reply.body_size = sizeof answer;
+    sent = plat::http_post_form(form, &reply);
+  }
+};
+
+std::string chunk_form() {
+  const char* b = "velkorboundary";
+  return field(b, "gameid", "41") + field(b, "action", "postreplay") + field(b, "chunkno", "0") + "--" + b +
+         "\r\nContent-Disposition: form-data; name=\"upload_file\"; filename=\"a.rep\"\r\n"
+         "Content-Type: application/octet-stream\r\n\r\nREPLAYBYTES\r\n--" + b + "--\r\n";
+}
+
+TEST(Http, AFormReachesThePageAndItsAnswerComesBack) {
+  WebHost web;
+  ASSERT_NE(web.port, 0) << "VELKOR_CONTRACT_WEB names the test web host";
+  Post chunk(web.host, web.port, "/replayChunk.php", chunk_form());
+  ASSERT_TRUE(chunk.sent);
+  EXPECT_EQ(chunk.reply.status, 200u);
+  EXPECT_STREQ(chunk.answer, "1") << "the page parsed the form and stored the chunk";
+
+  const char* b = "velkorboundary";
+  Post finish(web.host, web.port, "/replayChunk.php",
+              field(b, "gameid", "41") + field(b, "action", "finishreplay") + "--" + b + "--\r\n");
+  ASSERT_TRUE(finish.sent);
+  EXPECT_STREQ(finish.answer, "1");
+}
+
+TEST(Http, AMissingPageIsAnAnswerWithItsStatus) {
+  WebHost web;
+  ASSERT_NE(web.port, 0);
+  Post missing(web.host, web.port, "/no-such-page.php", chunk_form());
+  ASSERT_TRUE(missing.sent);
+  EXPECT_EQ(missing.reply.status, 404u);
+}
+
+TEST(Http, NobodyListeningFailsTheSendStep) {
+  plat::Socket probe = plat::tcp_socket();
+  u16 port = side::listen_on_free_port(probe, 0x7F000001);
+  plat::socket_close(probe);
+  Post refused("127.0.0.1", port, "/replayChunk.php", chunk_form());
+  EXPECT_FALSE(refused.sent);
+  ASSERT_EQ(refused.reply.failure_count, 1u);
+  EXPECT_EQ(refused.reply.failures[0].step, plat::HttpStep::http_send_request);
+  EXPECT_EQ(refused.reply.failures[0].error, plat::ERROR_INTERNET_CANNOT_CONNECT_);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// What the platform contract tests need beside platform/ itself, from each side: the stand-in
+// (side_standin.cpp, over its controls) and Windows (side_win32.cpp, over the real API, run
+// under Wine). Everything a test asserts goes through platform/; these only set the scene and
+// read what a player or another program would see.
+#include <string>
+
+#include "platform/gui.h"
+#include "platform/net.h"
+
+namespace side {
+
+// The calling process's id, as the connection table and Tool Help give it.
+u32 process_id();
+
+// A new empty folder for one test, as a Windows path (the stand-in maps it to its own files).
+std::string fresh_folder();
+// Sets a file's or folder's attributes as another program (Explorer, attrib) would.
+bool set_attributes(const std::string& path, u32 attributes);
+
+// A TCP listener on a free port of the loopback address (0 on failure); its accepted peer.
+u16 listen_on_free_port(plat::Socket listener, u32 address);
+plat::Socket accept_one(plat::Socket listener);
+// The local port of a bound or connected socket.
+u16 local_port(plat::Socket s);
+// Whether the extended connection tables name each row's owner. Windows does; Wine 8 as it
+// runs here (under qemu-i386) gives 0 for every row, so the owner is proven over the stand-in.
+bool connection_owners_known();
+
+// Loads the test library MapHack.DLL (it lies beside the test program) into the process, as
+// a program injected into the game would; its base as a module handle, null on failure.
+plat::ModuleHandle load_test_library();
+
+// The module that carries the plugin's resources (dialog 101, menu 103, the strings).
+plat::ModuleHandle resource_module();
+
+// What a player sees of a window.
+bool window_exists(plat::WindowHandle window);
+u32 control_id(plat::WindowHandle control);
+// The state bits of a menu item (plat::MENU_GRAYED, plat::MENU_CHECKED), found by command.
+bool menu_item_state(plat::WindowHandle window, u32 id, u32* state);
+// A player's click on a tree item (the selection changes and the parent is told).
+bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item);
+// Runs the calling thread's pending messages (PeekMessage/DispatchMessage).
+void take_messages();
+
+}  // namespace side

@@ -1,0 +1,91 @@
+// The contract tests' scene over the stand-in: its controls, and the host's sockets and files
+// where the stand-in is the host's own.
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/stand_in.h"
+#include "platform/posix/stand_in_gui.h"
+#include "tests/platform/contract/side.h"
+#include "ui/resource_table.h"
+
+namespace side {
+
+u32 process_id() { return static_cast<u32>(::getpid()); }
+
+std::string fresh_folder() {
+  char pattern[] = "/tmp/velkor-contract-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  return made != nullptr ? made : "";
+}
+
+bool set_attributes(const std::string& path, u32 attributes) {
+  stand_in::set_file_attributes(path.c_str(), attributes);
+  return true;
+}
+
+u16 listen_on_free_port(plat::Socket listener, u32 address) {
+  if (!plat::socket_bind(listener, address, 0) || ::listen(static_cast<int>(listener), 8) != 0) return 0;
+  return local_port(listener);
+}
+
+plat::Socket accept_one(plat::Socket listener) {
+  int accepted = ::accept(static_cast<int>(listener), nullptr, nullptr);
+  return accepted >= 0 ? static_cast<plat::Socket>(accepted) : plat::invalid_socket;
+}
+
+u16 local_port(plat::Socket s) {
+  sockaddr_in at{};
+  socklen_t size = sizeof at;
+  if (::getsockname(static_cast<int>(s), reinterpret_cast<sockaddr*>(&at), &size) != 0) return 0;
+  return ntohs(at.sin_port);
+}
+
+bool connection_owners_known() { return true; }
+
+plat::ModuleHandle load_test_library() {
+  std::string path = VELKOR_TEST_LIBRARY;
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+plat::ModuleHandle resource_module() {
+  // The stand-in's loader registers a library's resource table under its handle.
+  static plat::ModuleHandle module = [] {
+    auto handle = reinterpret_cast<plat::ModuleHandle>(0x10000000);
+    stand_in::add_module_resources(handle, &velkor_module_resources);
+    return handle;
+  }();
+  return module;
+}
+
+bool window_exists(plat::WindowHandle window) { return stand_in::window_view(window).exists; }
+
+u32 control_id(plat::WindowHandle control) { return stand_in::window_view(control).control_id; }
+
+namespace {
+bool find_state(const std::vector<stand_in::MenuView>& items, u32 id, u32* state) {
+  for (const stand_in::MenuView& item : items) {
+    if (!item.separator && item.items.empty() && item.id == id) {
+      *state = item.state;
+      return true;
+    }
+    if (find_state(item.items, id, state)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool menu_item_state(plat::WindowHandle window, u32 id, u32* state) {
+  return find_state(stand_in::menu_bar(window), id, state);
+}
+
+bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item) { return stand_in::select_tree_item(tree, item); }
+
+void take_messages() { stand_in::peek_messages(); }
+
+}  // namespace side

@@ -1,0 +1,86 @@
+// The contract tests' scene on Windows (run under Wine): the real API.
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "tests/platform/contract/side.h"
+
+namespace side {
+
+u32 process_id() { return GetCurrentProcessId(); }
+
+std::string fresh_folder() {
+  char temp[MAX_PATH];
+  DWORD length = GetTempPathA(sizeof temp, temp);
+  if (length == 0 || length >= sizeof temp) return "";
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    std::string folder = std::string(temp) + "velkor-contract-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(GetTickCount() + attempt);
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+  }
+  return "";
+}
+
+bool set_attributes(const std::string& path, u32 attributes) {
+  return SetFileAttributesA(path.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
+}
+
+u16 listen_on_free_port(plat::Socket listener, u32 address) {
+  if (!plat::socket_bind(listener, address, 0) || listen(static_cast<SOCKET>(listener), 8) != 0) return 0;
+  return local_port(listener);
+}
+
+plat::Socket accept_one(plat::Socket listener) {
+  SOCKET accepted = accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+  return accepted != INVALID_SOCKET ? static_cast<plat::Socket>(accepted) : plat::invalid_socket;
+}
+
+u16 local_port(plat::Socket s) {
+  sockaddr_in at{};
+  int size = sizeof at;
+  if (getsockname(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&at), &size) != 0) return 0;
+  return ntohs(at.sin_port);
+}
+
+bool connection_owners_known() { return false; }
+
+plat::ModuleHandle load_test_library() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return nullptr;
+  std::string library(path, length);
+  library = library.substr(0, library.find_last_of("\\/") + 1) + "MapHack.DLL";
+  return LoadLibraryA(library.c_str());
+}
+
+// The test program links the plugin's resource script, so its own image carries them.
+plat::ModuleHandle resource_module() { return GetModuleHandleA(nullptr); }
+
+bool window_exists(plat::WindowHandle window) { return IsWindow(static_cast<HWND>(window)) != 0; }
+
+u32 control_id(plat::WindowHandle control) { return static_cast<u32>(GetDlgCtrlID(static_cast<HWND>(control))); }
+
+bool menu_item_state(plat::WindowHandle window, u32 id, u32* state) {
+  HMENU menu = GetMenu(static_cast<HWND>(window));
+  if (menu == nullptr) return false;
+  UINT flags = GetMenuState(menu, id, MF_BYCOMMAND);
+  if (flags == static_cast<UINT>(-1)) return false;
+  *state = (flags & MF_GRAYED ? plat::MENU_GRAYED : 0u) | (flags & MF_CHECKED ? plat::MENU_CHECKED : 0u);
+  return true;
+}
+
+bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item) {
+  return SendMessageA(static_cast<HWND>(tree), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)) != 0;
+}
+
+void take_messages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+}  // namespace side

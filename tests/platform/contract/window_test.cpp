@@ -1,0 +1,186 @@
+// The configuration window's side of user32 and comctl32: a window of the plugin's class with
+// menu 103, dialog 101 and its controls from the library's resources, the tree view, the log
+// pane's edit control and the message queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gui.h"
+#include "tests/platform/contract/side.h"
+#include "ui/config_resources.h"
+
+namespace {
+
+struct Seen {
+  u32 message;
+  std::uintptr_t wparam;
+  std::intptr_t lparam;
+};
+std::vector<Seen> window_messages;
+std::vector<plat::Notification> notifications;
+bool dialog_initialised = false;
+
+std::intptr_t PLAT_CALLBACK window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (message == plat::WM_DESTROY_ || message >= plat::WM_APP_) window_messages.push_back({message, wparam, lparam});
+  if (message == plat::WM_PAINT_) {
+    plat::window_paint_nothing(window);
+    return 0;
+  }
+  return plat::window_default_proc(window, message, wparam, lparam);
+}
+
+std::intptr_t PLAT_CALLBACK dialog_proc(plat::WindowHandle, u32 message, std::uintptr_t, std::intptr_t lparam) {
+  if (message == plat::WM_INITDIALOG_) dialog_initialised = true;
+  if (message == plat::WM_NOTIFY_) notifications.push_back(plat::notification_of(lparam));
+  return message == plat::WM_INITDIALOG_ ? 1 : 0;
+}
+
+struct Window : ::testing::Test {
+  plat::ModuleHandle module = side::resource_module();
+  plat::WindowHandle window = nullptr;
+
+  void SetUp() override {
+    window_messages.clear();
+    notifications.clear();
+    dialog_initialised = false;
+    ASSERT_TRUE(plat::common_controls_init_tree());
+    std::string class_name = std::string(CONFIG_CLASS_NAME) + " " + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(plat::window_class_register({plat::CS_HREDRAW_ | plat::CS_VREDRAW_, window_proc, module, IDI_CONFIG,
+                                             IDR_CONFIG_MENU, class_name.c_str()}));
+    EXPECT_FALSE(plat::window_class_register({0, window_proc, module, 0, IDR_CONFIG_MENU, class_name.c_str()}))
+        << "a class is registered once";
+    window = plat::window_create(plat::WS_EX_TOOLWINDOW_, class_name.c_str(), CONFIG_TITLE,
+                                 plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_, 10, 10, 400, 500, nullptr, module);
+    ASSERT_NE(window, nullptr) << "error " << plat::last_error();
+  }
+  void TearDown() override {
+    if (window != nullptr && side::window_exists(window)) plat::window_destroy(window);
+  }
+};
+
+TEST_F(Window, StringsComeFromTheLibrarysTable) {
+  char text[64];
+  EXPECT_EQ(plat::load_string(module, IDS_CONFIG_TITLE, text, sizeof text), sizeof CONFIG_TITLE - 1);
+  EXPECT_STREQ(text, CONFIG_TITLE);
+  EXPECT_EQ(plat::load_string(module, IDS_CONFIG_CLASS, text, 6), 5u);
+  EXPECT_STREQ(text, "Velko");
+  EXPECT_EQ(plat::load_string(module, 999, text, sizeof text), 0u);
+}
+
+TEST_F(Window, TheWindowShowsItsMenuAndTakesItsMessagesInOrder) {
+  char title[64];
+  EXPECT_EQ(plat::window_get_text(window, title, sizeof title), sizeof CONFIG_TITLE - 1);
+  EXPECT_STREQ(title, CONFIG_TITLE);
+  EXPECT_FALSE(plat::window_visible(window)) << "created without WS_VISIBLE";
+  EXPECT_FALSE(plat::window_show(window, plat::SW_SHOW_)) << "it was hidden";
+  EXPECT_TRUE(plat::window_visible(window));
+  EXPECT_TRUE(plat::window_of_current_thread(window));
+
+  ASSERT_NE(plat::window_menu(window), nullptr);
+  u32 state = 0;
+#define CHECK_POPUP(text)
+#define CHECK_SEPARATOR
+#define CHECK_END_POPUP
+#define CHECK_ITEM(text, id, kind)                                                       \
+  EXPECT_TRUE(side::menu_item_state(window, id, &state)) << text;                        \
+  EXPECT_EQ(state, std::string(#kind) == "GRAYED"    ? u32{plat::MENU_GRAYED}            \
+                   : std::string(#kind) == "CHECKED" ? u32{plat::MENU_CHECKED}           \
+                                                     : u32{0}) << text;
+  CONFIG_MENU(CHECK_POPUP, CHECK_ITEM, CHECK_SEPARATOR, CHECK_END_POPUP)
+#undef CHECK_ITEM
+#undef CHECK_POPUP
+#undef CHECK_SEPARATOR
+#undef CHECK_END_POPUP
+
+  plat::MenuHandle menu = plat::window_menu(window);
+  EXPECT_TRUE(plat::menu_item_set_state(menu, IDM_ENABLE_LAUNCHER, plat::MENU_GRAYED));
+  EXPECT_TRUE(plat::menu_item_set_state(menu, IDM_DISABLE_LAUNCHER, plat::MENU_ENABLED));
+  EXPECT_TRUE(plat::menu_item_check(menu, IDM_PRIORITY_HIGH, true));
+  EXPECT_TRUE(plat::menu_item_check(menu, IDM_PRIORITY_NORMAL, false));
+  EXPECT_TRUE(plat::menu_bar_redraw(window));
+  for (auto [id, expected] : {std::pair<u32, u32>{IDM_ENABLE_LAUNCHER, plat::MENU_GRAYED}, {IDM_DISABLE_LAUNCHER, 0},
+                              {IDM_PRIORITY_HIGH, plat::MENU_CHECKED}, {IDM_PRIORITY_NORMAL, 0}}) {
+    EXPECT_TRUE(side::menu_item_state(window, id, &state));
+    EXPECT_EQ(state, expected) << id;
+  }
+  EXPECT_FALSE(plat::menu_item_set_state(menu, 12345, plat::MENU_GRAYED)) << "no such item";
+
+  ASSERT_TRUE(plat::message_post(window, plat::WM_APP_ + 1, 7, 9));
+  ASSERT_TRUE(plat::message_post(window, plat::WM_APP_ + 2, 8, 10));
+  side::take_messages();
+  ASSERT_EQ(window_messages.size(), 2u);
+  EXPECT_EQ(window_messages[0].message, plat::WM_APP_ + 1);
+  EXPECT_EQ(window_messages[0].wparam, 7u);
+  EXPECT_EQ(window_messages[1].lparam, 10);
+
+  plat::window_destroy(window);
+  EXPECT_FALSE(side::window_exists(window));
+  ASSERT_FALSE(window_messages.empty());
+  EXPECT_EQ(window_messages.back().message, plat::WM_DESTROY_);
+}
+
+TEST_F(Window, TheDialogHasEveryControlOfItsTemplate) {
+  plat::window_show(window, plat::SW_SHOW_);
+  plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog_initialised);
+  EXPECT_EQ(plat::dialog_create(module, 999, window, dialog_proc), nullptr) << "no such dialog";
+
+#define CHECK_CONTROL(id, class_name, text, style, shown, x, y, width, height)    \
+  {                                                                                \
+    plat::WindowHandle control = plat::dialog_item(dialog, id);                    \
+    ASSERT_NE(control, nullptr) << #id;                                            \
+    EXPECT_EQ(side::control_id(control), u32{id});                                 \
+    EXPECT_EQ(plat::window_visible(control), std::string(#shown) == "SHOWN") << #id; \
+  }
+  CONFIG_DIALOG_CONTROLS(CHECK_CONTROL)
+#undef CHECK_CONTROL
+  EXPECT_EQ(plat::dialog_item(dialog, 4242), nullptr);
+
+  EXPECT_FALSE(plat::button_checked(dialog, IDC_ONOFF));
+  plat::button_check(dialog, IDC_ONOFF, true);
+  EXPECT_TRUE(plat::button_checked(dialog, IDC_ONOFF));
+}
+
+TEST_F(Window, TheLogPaneHoldsItsLinesAndReadsBackCut) {
+  plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
+  ASSERT_NE(dialog, nullptr);
+  const char* lines = "00:00:01 Velkor loaded\r\n00:00:02 second line\r\n";
+  ASSERT_TRUE(plat::dialog_item_set_text(dialog, IDC_LOG, lines));
+  plat::WindowHandle pane = plat::dialog_item(dialog, IDC_LOG);
+  char text[128];
+  EXPECT_EQ(plat::window_get_text(pane, text, sizeof text), std::string(lines).size());
+  EXPECT_STREQ(text, lines);
+  EXPECT_EQ(plat::window_get_text(pane, text, 9), 8u);
+  EXPECT_STREQ(text, "00:00:01");
+  EXPECT_TRUE(plat::window_set_text(pane, ""));
+  EXPECT_EQ(plat::window_get_text(pane, text, sizeof text), 0u);
+}
+
+TEST_F(Window, TreeItemsNestAndAClickTellsTheDialog) {
+  plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
+  ASSERT_NE(dialog, nullptr);
+  plat::WindowHandle tree = plat::dialog_item(dialog, IDC_TREE);
+  plat::TreeItem replays = plat::tree_insert(tree, nullptr, "Replays");
+  plat::TreeItem rwtplay = plat::tree_insert(tree, replays, "rwtplay");
+  plat::TreeItem other = plat::tree_insert(tree, nullptr, "Observer");
+  ASSERT_TRUE(replays != nullptr && rwtplay != nullptr && other != nullptr);
+  char text[16];
+  ASSERT_TRUE(plat::tree_item_text(tree, rwtplay, text, sizeof text));
+  EXPECT_STREQ(text, "rwtplay");
+  ASSERT_TRUE(plat::tree_item_text(tree, replays, text, 4));
+  EXPECT_STREQ(text, "Rep");
+  EXPECT_EQ(plat::tree_selection(tree), nullptr);
+
+  ASSERT_TRUE(side::select_tree_item(tree, rwtplay));
+  EXPECT_EQ(plat::tree_selection(tree), rwtplay);
+  // Windows also tells of drawing and of the change to come; the change itself comes once.
+  std::vector<plat::Notification> changes;
+  for (const plat::Notification& n : notifications)
+    if (n.code == plat::TVN_SELCHANGED_ || n.code == plat::TVN_SELCHANGEDW_) changes.push_back(n);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].control_id, u32{IDC_TREE});
+}
+
+}  // namespace

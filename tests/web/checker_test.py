@@ -211,8 +211,8 @@ def main():
         run.case("?replay= of another origin is refused", other_origins_are_refused)
         if screenshot:
             chromium.navigate(page)
-            chromium.choose_files("#files", [paths["good.rep"]])
-            wait_cards(1)
+            chromium.choose_files("#files", [paths["sample.rep"], paths["edited.rep"]])
+            wait_cards(2)
             chromium.screenshot(screenshot)
     finally:
         chromium.close()

@@ -38,6 +38,19 @@ def hour_entries():
     return entries
 
 
+def sample_entries():
+    """Four minutes of a game recorded with first-person data: what the README's screenshot shows."""
+    chat = {230: "Boxer: gl hf", 253: "Yellow: hf", 2990: "Yellow: nice drop", 4600: "Boxer: caf\xe9 break?",
+            5290: "Yellow: gg", 5313: "Boxer: gg wp"}
+    entries = [(1, "Replay saved by Boxer with Velkor 1.0.0.0"), (1, "^0|")]
+    for f in range(1, 5521):
+        base = (f // 920) % 3  # the view goes from base to base every 40 seconds
+        entries.append((f, "~%d|%d|%d|%d|" % (320, 240, 640 + base * 1600 + f % 920 // 4, 960 + base * 700 + f % 460 // 3)))
+        if f in chat:
+            entries.append((f, chat[f]))
+    return entries
+
+
 def make_hour(tool, folder):
     return embed(tool, folder, "hour.rep", hour_entries())
 
@@ -70,5 +83,6 @@ def make_all(tool, folder):
     paths["hostile.rep"] = embed(tool, folder, "hostile.rep", hostile)
     named = "<img src=x onerror=alert(5)>.rep"
     paths[named] = embed(tool, folder, named, hostile)
+    paths["sample.rep"] = embed(tool, folder, "sample.rep", sample_entries())
     paths["hour.rep"] = make_hour(tool, folder)
     return paths

@@ -50,7 +50,7 @@ def main():
     for name in os.listdir(web):
         shutil.copy(os.path.join(web, name), root)
     path = replays.make_hour(tool, root)
-    site = browser.Server(root, "127.0.0.63")
+    site = browser.Server(root, "127.0.3.3")
     chromium = browser.Browser()
     try:
         chromium.navigate(site.origin + "/index.html")

@@ -121,8 +121,8 @@ def main():
         shutil.copy(os.path.join(web, name), root)
     paths = replays.make_all(tool, folder)
     views = {name: tool_view(tool, path) for name, path in paths.items()}
-    site = browser.Server(root, "127.0.0.61")
-    other = browser.Server(folder, "127.0.0.62")
+    site = browser.Server(root, "127.0.3.1")
+    other = browser.Server(folder, "127.0.3.2")
     chromium = browser.Browser()
     run = Run()
     page = site.origin + "/index.html"
@@ -192,7 +192,7 @@ def main():
               "Cannot fetch /replays/missing.rep: HTTP 404", "missing replay")
 
     def other_origins_are_refused():
-        for param, shown in [(other.origin + "/good.rep", other.origin), ("//127.0.0.62:1/good.rep", "http://127.0.0.62:1"),
+        for param, shown in [(other.origin + "/good.rep", other.origin), ("//127.0.3.2:1/good.rep", "http://127.0.3.2:1"),
                              ("data:application/octet-stream,abc", "data:"), ("http://localhost:%s/replays/good.rep"
                              % site.origin.rsplit(":", 1)[1], "http://localhost")]:
             chromium.navigate(page + "?replay=" + urllib.parse.quote(param, safe=""))

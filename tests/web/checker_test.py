@@ -110,7 +110,7 @@ def compare(card, view, name):
 
 
 def main():
-    if len(sys.argv) not in (3, 5):
+    if len(sys.argv) not in (3, 5) or (len(sys.argv) == 5 and sys.argv[3] != "--screenshot"):
         sys.exit(__doc__)
     web, tool = sys.argv[1], os.path.abspath(sys.argv[2])
     screenshot = sys.argv[4] if len(sys.argv) == 5 else None

@@ -64,7 +64,7 @@ function savedBy(lines) {
 function verdictOf(report) {
   if (report.status === 0) return { kind: report.show.verdict, text: report.show.verdict_text };
   if (report.status === 2) return { kind: 'none', text: 'No Replay With Text section' };
-  return { kind: 'damaged', text: 'Damaged: ' + report.error };
+  return { kind: 'damaged', text: report.error };  // as velkor-rwt says it: "damaged section: ..."
 }
 
 function render(name, report) {

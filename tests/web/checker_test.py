@@ -48,7 +48,7 @@ def tool_view(tool, path):
     elif shown.returncode == 2:
         view["verdict"] = "No Replay With Text section"
     else:
-        view["verdict"] = "Damaged: " + shown.stderr.decode().split(path + ": ", 1)[1].rstrip("\n")
+        view["verdict"] = shown.stderr.decode().split(path + ": ", 1)[1].rstrip("\n")
     if shown.returncode != 3:
         view["picture"] = subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True, check=True).stdout.decode()
     return view
@@ -151,7 +151,7 @@ def main():
         kinds = {n: v["verdict"] for n, v in views.items()}
         check(kinds["good.rep"] == "Integrity OK" and kinds["edited.rep"].startswith("INTEGRITY ERROR"), kinds)
         check(kinds["plain.rep"] == kinds["truncated.rep"] == "No Replay With Text section", kinds)
-        check(kinds["oversized.rep"].startswith("Damaged: damaged section"), kinds)
+        check(kinds["oversized.rep"] == "damaged section: its size is larger than the file", kinds)
         check(cards[0]["saved"] == "Saved by Boxer with Velkor 1.0.0.0", cards[0]["saved"])
         hour = cards[names.index("hour.rep")]
         check(len(hour["lines"]) == 1 + replays.HOUR_FRAMES // 165 and "position records: 82800" in

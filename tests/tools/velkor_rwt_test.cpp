@@ -10,6 +10,8 @@
 
 #include "tests/replay/replay_support.h"
 #include "tests/support/temp_dir.h"
+#include "tools/velkor-rwt/check_report.h"
+#include "tools/velkor-rwt/output.h"
 
 namespace {
 
@@ -454,6 +456,56 @@ TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
     Outcome r = run(c.args);
     EXPECT_EQ(r.status, 64) << c.message;
     EXPECT_EQ(r.err.rfind("velkor-rwt: " + c.message + "\n", 0), 0u) << r.err;
+  }
+}
+
+// The web checker's report holds what show --json prints and what picture draws for the same
+// bytes, and what show says instead where it lists nothing.
+TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
+  const std::string replay = rwt_test::replay_bytes(900, 5);
+  const std::string payload = entry(1, "Replay saved by Boxer with Velkor 1.0.0.0") + entry(2, "^1|") +
+                              entry(3, "~320|240|64|96|") + entry(460, "Boxer: <img src=x onerror=alert(1)> \"&\xE9\x03");
+  const std::string good = replay + section(payload + rwt_test::block_for(replay, payload));
+  std::string edited = good;
+  edited[replay.size() + 16 + 4] = 'r';  // "replay saved by": the text changed after saving
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* verdict;  // in the listing; "" without one
+  };
+  const std::vector<Case> cases = {
+      {"good.rep", good, 0, "good"},
+      {"edited.rep", edited, 0, "bad"},
+      {"absent.rep", replay + section(payload), 0, "absent"},
+      {"plain.rep", replay, 2, ""},
+      {"empty.rep", "", 2, ""},
+      {"too-large.rep", replay + rwt_test::footer(0xFFFFFFFF), 3, ""},
+      {"no-nul.rep", replay + section(entry(1, "banner") + std::string(16, '\x01')), 3, ""},
+  };
+  for (const Case& c : cases) {
+    put(c.name, c.bytes);
+    std::string report = check_report_json(c.bytes, c.name);
+    EXPECT_EQ(report.rfind("{\"status\":" + std::to_string(c.status) + ",", 0), 0u) << c.name << ": " << report;
+
+    Outcome shown = run({"show", "--json", file(c.name)});
+    EXPECT_EQ(shown.status, c.status) << c.name;
+    if (c.status == 0) {
+      EXPECT_NE(shown.out.find(std::string("\"verdict\":\"") + c.verdict + "\""), std::string::npos) << shown.out;
+      std::string listing = shown.out.substr(0, shown.out.size() - 1);  // its newline
+      std::string path = json_string(file(c.name).c_str(), true);
+      listing.replace(listing.find(path), path.size(), json_string(c.name));
+      EXPECT_NE(report.find(",\"error\":null,\"show\":" + listing + ",\"svg\":"), std::string::npos) << c.name << ": " << report;
+    } else {
+      const std::string prefix = "velkor-rwt: " + file(c.name) + ": ";
+      ASSERT_EQ(shown.err.rfind(prefix, 0), 0u) << shown.err;
+      std::string error = shown.err.substr(prefix.size(), shown.err.size() - prefix.size() - 1);
+      EXPECT_NE(report.find(",\"error\":" + json_string(error.c_str()) + ",\"show\":null,"), std::string::npos) << report;
+    }
+
+    Outcome picture = run({"picture", file(c.name), "-o", "-"});
+    std::string svg = c.status == 3 ? "null" : json_string(picture.out.c_str(), true);
+    EXPECT_EQ(report.substr(report.find(",\"svg\":") + 7), svg + "}") << c.name;
   }
 }
 

@@ -363,6 +363,10 @@ PictureData picture_data_without_section(const std::string& file_name) {
   return data;
 }
 
+PictureData picture_data(const std::string& file_name, const ReadOutcome& read) {
+  return read.status == exit_ok ? picture_data(file_name, read.report.verdict) : picture_data_without_section(file_name);
+}
+
 bool read_position_record(const char* record, i32 numbers[4]) {
   if (record[0] != '~') return false;
   const char* p = record + 1;

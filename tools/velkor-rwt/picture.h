@@ -7,6 +7,7 @@
 
 #include "platform/types.h"
 #include "replay/rwt_read.h"
+#include "tools/velkor-rwt/replay_read.h"
 
 inline constexpr u32 picture_frames_per_second = 23;
 
@@ -38,6 +39,8 @@ struct PictureData {
 PictureData picture_data(const std::string& file_name, RwtVerdict verdict);
 // A replay without a Replay With Text section.
 PictureData picture_data_without_section(const std::string& file_name);
+// What a read that is not damaged gave: the section's data, or a replay without one.
+PictureData picture_data(const std::string& file_name, const ReadOutcome& read);
 
 // Reads the four numbers of a "~x|y|view x|view y|" record; false unless there are four,
 // each a decimal integer followed by a bar.

@@ -15,51 +15,9 @@
 #include "tools/velkor-rwt/lines_file.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/picture.h"
+#include "tools/velkor-rwt/replay_read.h"
 
 namespace {
-
-struct ReadOutcome {
-  int status;         // exit_ok when the store holds the section's entries
-  std::string error;  // otherwise what the file gives instead
-  RwtReadReport report;
-};
-
-const char* find_error(RwtFind find) {
-  switch (find) {
-    case RwtFind::found:
-      break;
-    case RwtFind::none:
-      return "no Replay With Text section";
-    case RwtFind::too_large:
-      return "damaged section: its size is larger than the file";
-    case RwtFind::read_error:
-      return "cannot read the file";
-    case RwtFind::no_memory:
-      return "out of memory";
-  }
-  return "";
-}
-
-// Reads the file's section into the text store, as the plugin does when a replay starts.
-ReadOutcome read_replay_text(const std::string& path) {
-  ReadOutcome out{exit_ok, "", {}};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    out.status = exit_damaged;
-    out.error = std::string("cannot open: ") + std::strerror(errno);
-    return out;
-  }
-  rwt_read(file, &out.report);
-  std::fclose(file);
-  if (out.report.find != RwtFind::found) {
-    out.status = out.report.find == RwtFind::none ? exit_no_data : exit_damaged;
-    out.error = find_error(out.report.find);
-  } else if (!out.report.text_end_ok) {
-    out.status = exit_damaged;
-    out.error = "damaged section: the text data does not end in a NUL byte";
-  }
-  return out;
-}
 
 void complain(const std::string& file, const std::string& message) {
   std::cerr << "velkor-rwt: " << file << ": " << message << "\n";
@@ -152,9 +110,7 @@ int picture_command(const std::string& file, const std::string& out) {
     complain(file, read.error);
     return read.status;
   }
-  std::string name = std::filesystem::path(file).filename().string();
-  PictureData data = read.status == exit_ok ? picture_data(name, read.report.verdict) : picture_data_without_section(name);
-  std::string svg = picture_svg(data);
+  std::string svg = picture_svg(picture_data(std::filesystem::path(file).filename().string(), read));
 
   std::string target = out.empty() ? file + ".svg" : out;
   bool to_stdout = target == "-";

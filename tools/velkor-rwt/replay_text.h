@@ -3,14 +3,7 @@
 #include <string>
 #include <vector>
 
-enum ExitStatus : int {
-  exit_ok = 0,
-  exit_bad = 1,      // verify: a check block does not match
-  exit_refused = 1,  // export, embed, strip: nothing was changed, on purpose
-  exit_no_data = 2,  // no section, or (verify) no check data
-  exit_damaged = 3,  // the file cannot be read, or its section is damaged
-  exit_usage = 64,
-};
+#include "tools/velkor-rwt/exit_status.h"
 
 int show_command(const std::string& file, bool all, bool json);
 int verify_command(const std::vector<std::string>& files);

@@ -1,0 +1,14 @@
+// The web checker's entry: the page hands over a replay's bytes and name and reads back the
+// JSON of check_report_json (UTF-8, NUL-terminated). It stays valid until the next call.
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "platform/types.h"
+#include "tools/velkor-rwt/check_report.h"
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velkor_check(const u8* bytes, u32 size, const char* name) {
+  static std::string report;
+  report = check_report_json(std::string(reinterpret_cast<const char*>(bytes), size), name);
+  return report.c_str();
+}

@@ -20,6 +20,9 @@ constexpr u32 wait_ms = 1000;
 // A server that sends nothing for this many waits in a row is taken as gone: the socket
 // blocks, so a receive without data would hold the launcher thread for good.
 constexpr u32 recv_waits_max = 10;
+// The socket does not block; a packet that finds no room for this many waits is a failed send
+// (a server that stops reading must not hold the launcher thread either).
+constexpr u32 send_waits_max = 3;
 constexpr char version_text[] = "Version 1.7.2";
 constexpr char check_text[] = "Im here";
 constexpr char recv_error[] = "Cant recv packet";
@@ -38,12 +41,20 @@ int connect_failed(u32 level, const char* text) {
   return -1;
 }
 
-bool wait_writable() {
-  if (plat::socket_wait_writable(pgt_socket, wait_ms) >= 0) return true;  // a time-out goes on
+// 1 writable, 0 a time-out (the caller counts them), -1 a failed wait (printed; no connection).
+int wait_writable() {
+  int ready = plat::socket_wait_writable(pgt_socket, wait_ms);
+  if (ready >= 0) return ready;
   copy_text(pgt_message, sizeof pgt_message, recv_error);
   pgt_print(PRINT_ERROR, pgt_message);
   drop_socket();
-  return false;
+  return -1;
+}
+
+int send_failed() {
+  pgt_print(PRINT_ERROR, "could not send packet");
+  drop_socket();
+  return -1;
 }
 
 int recv_failed() {
@@ -58,20 +69,22 @@ int pgt_send(u8 type, const void* payload, u32 length) {
     pgt_print(PRINT_ERROR, "sockect is NULL");
     return -1;
   }
-  if (!wait_writable()) return -1;
   u8 mask[pgt_payload_size];
   for (u8& byte : mask) byte = static_cast<u8>(std::rand() & 0xFF);
   PgtPacket packet = pgt_packet_make(type, payload, length, mask);
   const u8* bytes = reinterpret_cast<const u8*>(&packet);
   u32 sent = 0;
+  u32 full_waits = 0;
   while (sent < pgt_packet_size) {
-    if (sent > 0 && !wait_writable()) return -1;
-    int moved = plat::socket_send(pgt_socket, bytes + sent, static_cast<int>(pgt_packet_size - sent));
-    if (moved <= 0) {
-      pgt_print(PRINT_ERROR, "could not send packet");
-      drop_socket();
-      return -1;
+    int ready = wait_writable();
+    if (ready < 0) return -1;
+    int moved = ready == 0 ? -1 : plat::socket_send(pgt_socket, bytes + sent, static_cast<int>(pgt_packet_size - sent));
+    bool no_room = ready == 0 || (moved < 0 && plat::socket_last_error() == plat::WSAEWOULDBLOCK_);
+    if (no_room) {
+      if (++full_waits >= send_waits_max) return send_failed();
+      continue;
     }
+    if (moved <= 0) return send_failed();
     sent += static_cast<u32>(moved);
   }
   return 0;
@@ -109,6 +122,8 @@ int pgt_connect() {
   if (!plat::resolve_host(servers.pgt, &address))
     return connect_failed(PRINT_ERROR, "Could not connect. Please verify your internet connection");
   if (!plat::socket_connect(s, address, pgt_port)) return connect_failed(PRINT_ERROR, "connect error");
+  // Every later transfer waits for readiness itself and never blocks beyond that.
+  if (!plat::socket_set_nonblocking(s, true)) return connect_failed(PRINT_ERROR, "connect error");
   if (plat::socket_send(s, "2", 1) != 1) return connect_failed(PRINT_ERROR, "send error");
 
   PgtPacket reply;

@@ -12,6 +12,10 @@ plat::Socket rs_socket = plat::invalid_socket;
 
 namespace {
 
+// The ladder's send wait: a server that stops reading fills the buffers, and the pass then
+// gives up on the send rather than wait for room.
+constexpr u32 send_wait_ms = 3000;
+
 void rs_disconnect() {
   plat::socket_close(rs_socket);
   rs_socket = plat::invalid_socket;
@@ -31,6 +35,11 @@ bool rs_connect() {
   }
   if (!plat::socket_keepalive(s)) {
     chat_print(PRINT_ERROR, "Failed to set Keepalive on socket");
+    rs_disconnect();
+    return false;
+  }
+  if (!plat::socket_set_nonblocking(s, true)) {
+    chat_print(PRINT_ERROR, "[RS] Failed to make the socket non-blocking");
     rs_disconnect();
     return false;
   }
@@ -59,9 +68,11 @@ void rs_step(const char* account_name) {
   if (rs_socket == plat::invalid_socket && !rs_connect()) return;
   u8 bytes[rs_nick_packet_size];
   rs_nick_packet_bytes(rs_nick_packet(account_name, plat::calendar_seconds()), bytes);
-  // One send call; a short send would leave the server out of step with the 40-byte packets,
-  // so it counts as a failure too and the next pass starts on a fresh connection.
-  if (plat::socket_send(rs_socket, bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) {
+  // One send call once there is room; a short send would leave the server out of step with the
+  // 40-byte packets, so it counts as a failure too and the next pass starts on a fresh
+  // connection.
+  if (plat::socket_wait_writable(rs_socket, send_wait_ms) != 1 ||
+      plat::socket_send(rs_socket, bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) {
     chat_print(PRINT_ERROR, "[RS] Failed to send nick packet.");
     rs_disconnect();
   }

@@ -12,6 +12,7 @@
 #include "online/servers.h"
 #include "platform/posix/stand_in.h"
 #include "tests/online/chat_capture.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/peer_process.h"
 
 namespace {
@@ -245,6 +246,33 @@ TEST_F(PgtClient, SilentServerEndsTheHandshakeAfterTenSecondsWithoutData) {
   EXPECT_EQ(pgt_connected, 0);
   expect_handshake();
   EXPECT_EQ(peer->next_event(), "closed");
+}
+
+TEST_F(PgtClient, ServerThatNeverReadsFailsACheckPacketInsteadOfHoldingThePass) {
+  start("127.0.0.70", {"--receive-buffer", "4096"});
+  set_account("Alice");
+  pgt_step();
+  expect_handshake();
+  expect_name_and_checks("Alice", 1);
+  chat_capture_take();
+  ASSERT_TRUE(peer->command("noread"));
+  // The check packets pile up until the buffers are full; the pass that finds no room must
+  // come back with a failed send, and the client gives up.
+  Lines printed;
+  bool returned = returns_within(
+      30000,
+      [&] {
+        for (int pass = 0; pass < 200000 && pgt_given_up == 0; ++pass) {
+          pgt_step();
+          Lines more = chat_capture_take();
+          printed.insert(printed.end(), more.begin(), more.end());
+        }
+      },
+      [&] { peer->command("drop"); });
+  ASSERT_TRUE(returned) << "a send held the launcher thread";
+  EXPECT_EQ(printed, (Lines{"\x06[PGT] could not send packet", "[PGT] Failed to send check packet"}));
+  EXPECT_EQ(pgt_given_up, 1);
+  EXPECT_EQ(pgt_socket, plat::invalid_socket);
 }
 
 TEST(PgtTransfers, WithoutAConnectionTheyFail) {

@@ -2,7 +2,7 @@
 """A PGT server for tests: decodes every packet it receives, acknowledges the handshake, and
 on command answers with a server message, stays silent or drops the connection.
 
-Usage: pgt_peer.py ADDRESS [--port N] [--access-word WORD]
+Usage: pgt_peer.py ADDRESS [--port N] [--access-word WORD] [--receive-buffer BYTES]
 
 A connection begins with one byte ("2") from the client; then both sides send packets of 63
 bytes: 63, 0, the type, 20 bytes A, a 20-byte mask M, 20 bytes B. The 20-byte payload is
@@ -62,11 +62,11 @@ def decode(packet):
 
 
 class PgtServer(PeerServer):
-    def __init__(self, address, port, access_word):
+    def __init__(self, address, port, access_word, receive_buffer):
         self.access_word = access_word
         self.after_version = ["ack"]
         self.after_word = ["ack"]
-        super().__init__(address, port)
+        super().__init__(address, port, receive_buffer=receive_buffer)
 
     def new_client(self, client):
         return {"buffer": bytearray(), "hello": False}
@@ -119,8 +119,9 @@ def main():
     parser.add_argument("address")
     parser.add_argument("--port", type=int, default=6112)
     parser.add_argument("--access-word", default="tazm")
+    parser.add_argument("--receive-buffer", type=int, default=0, help="SO_RCVBUF of each connection")
     args = parser.parse_args()
-    PgtServer(args.address, args.port, args.access_word).run()
+    PgtServer(args.address, args.port, args.access_word, args.receive_buffer).run()
 
 
 if __name__ == "__main__":

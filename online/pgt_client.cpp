@@ -7,6 +7,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "online/servers.h"
+#include "platform/platform.h"
 
 u8 pgt_connected = 0;
 u8 pgt_given_up = 0;
@@ -23,6 +24,10 @@ constexpr u32 recv_waits_max = 10;
 // The socket does not block; a packet that finds no room for this many waits is a failed send
 // (a server that stops reading must not hold the launcher thread either).
 constexpr u32 send_waits_max = 3;
+// The acknowledgement of the access word must come among this many packets and within this
+// time: a server that sends other packets without end would keep the handshake for ever.
+constexpr u32 ack_packets_max = 32;
+constexpr u32 ack_wait_ms = 10000;
 constexpr char version_text[] = "Version 1.7.2";
 constexpr char check_text[] = "Im here";
 constexpr char recv_error[] = "Cant recv packet";
@@ -138,9 +143,12 @@ int pgt_connect() {
   char word[pgt_payload_size];
   u32 word_length = static_cast<u32>(copy_text(word, sizeof word, servers.pgt_access_word)) + 1;
   if (pgt_send(PGT_ACCESS_WORD, word, word_length) != 0) return connect_failed(PRINT_ERROR, "Send error");
-  do {
-    if (pgt_recv(&reply) != 0) return connect_failed(PRINT_INFO, pgt_message);
-  } while (reply.type != PGT_VERSION);
+  u32 started = plat::tick_count();
+  for (u32 packets = 1;; ++packets) {
+    bool too_long = packets > ack_packets_max || plat::tick_count() - started > ack_wait_ms;
+    if ((too_long ? recv_failed() : pgt_recv(&reply)) != 0) return connect_failed(PRINT_INFO, pgt_message);
+    if (reply.type == PGT_VERSION) break;
+  }
 
   pgt_connected = 1;
   return 0;

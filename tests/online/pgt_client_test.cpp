@@ -248,6 +248,20 @@ TEST_F(PgtClient, SilentServerEndsTheHandshakeAfterTenSecondsWithoutData) {
   EXPECT_EQ(peer->next_event(), "closed");
 }
 
+TEST_F(PgtClient, EndlessOtherPacketsEndTheHandshake) {
+  start("127.0.0.71");
+  set_account("Alice");
+  ASSERT_TRUE(peer->command("after-word flood"));
+  bool returned = returns_within(
+      30000, [] { pgt_step(); }, [&] { peer->command("drop"); });
+  ASSERT_TRUE(returned) << "the handshake kept reading packets";
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "[PGT] Cant recv packet", unable_to_connect}));
+  EXPECT_EQ(pgt_connected, 0);
+  EXPECT_EQ(pgt_socket, plat::invalid_socket);
+  expect_handshake();
+  EXPECT_EQ(peer->next_event(), "closed");
+}
+
 TEST_F(PgtClient, ServerThatNeverReadsFailsACheckPacketInsteadOfHoldingThePass) {
   start("127.0.0.70", {"--receive-buffer", "4096"});
   set_account("Alice");

@@ -18,9 +18,11 @@ answer.
 
 Commands besides those of peer_base (each kept until changed):
   after-version ack|silent|message HEX   the answer to a version packet
-  after-word ack|silent|other|message HEX
+  after-word ack|silent|other|flood|message HEX
                                          the answer to an access word (other: a type 7 packet
-                                         before the acknowledgement)
+                                         before the acknowledgement; flood: type 7 packets
+                                         every 20 ms until the connection ends, never the
+                                         acknowledgement)
   say HEX                                a server message to every client now
 Events besides those of peer_base:
   hello HEX                       the first byte of a connection
@@ -31,6 +33,8 @@ Events besides those of peer_base:
 
 import argparse
 import random
+import threading
+import time
 
 from peer_base import PeerServer
 
@@ -90,8 +94,20 @@ class PgtServer(PeerServer):
         elif mode[0] == "other":
             self.send(client, encode(7, b"not yet"))
             self.send(client, encode(VERSION, b"welcome"))
+        elif mode[0] == "flood":
+            threading.Thread(target=self.flood, args=(client,), daemon=True).start()
         elif mode[0] == "ack":
             self.send(client, encode(VERSION, b"welcome"))
+
+    @staticmethod
+    def flood(client):
+        """Packets that are not the acknowledgement, until the connection ends."""
+        try:
+            while True:
+                client.sendall(encode(7, b"not yet"))
+                time.sleep(0.02)
+        except OSError:
+            pass
 
     def received(self, client, state):
         buffer = state["buffer"]

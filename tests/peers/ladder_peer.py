@@ -261,6 +261,12 @@ def listen(options):
         except OSError:
             server.close()
             continue
+        if options.full_backlog:
+            # A queue of one, filled by a connection never taken: later connects get no
+            # answer to their SYN and hang until the client gives up.
+            server.listen(0)
+            filler = socket.create_connection((address, PORT))
+            return (server, filler), address
         server.listen(8)
         return server, address
     sys.exit("ladder_peer: no free address for port %d" % PORT)
@@ -289,6 +295,8 @@ def main():
                         help="the information word of a player (others get 0)")
     parser.add_argument("--fault", choices=FAULTS, help="misbehave at login")
     parser.add_argument("--request-fault", choices=FAULTS, help="misbehave at player requests")
+    parser.add_argument("--full-backlog", action="store_true",
+                        help="never accept: a connect to the server never completes")
     parser.add_argument("--hold-requests", action="store_true",
                         help='answer a player request only after a "release" command on standard input')
     options = parser.parse_args()
@@ -301,6 +309,8 @@ def main():
     server, address = listen(options)
     signal.signal(signal.SIGTERM, lambda *_: os._exit(1 if violations else 0))
     say("ready " + address)
+    if options.full_backlog:
+        threading.Event().wait()
     while True:
         conn, _ = server.accept()
         threading.Thread(target=serve, args=(conn, options), daemon=True).start()

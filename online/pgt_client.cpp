@@ -24,6 +24,7 @@ constexpr u32 recv_waits_max = 10;
 // The socket does not block; a packet that finds no room for this many waits is a failed send
 // (a server that stops reading must not hold the launcher thread either).
 constexpr u32 send_waits_max = 3;
+constexpr u32 connect_wait_ms = 5000;
 // The acknowledgement of the access word must come among this many packets and within this
 // time: a server that sends other packets without end would keep the handshake for ever.
 constexpr u32 ack_packets_max = 32;
@@ -126,9 +127,9 @@ int pgt_connect() {
   u32 address = 0;
   if (!plat::resolve_host(servers.pgt, &address))
     return connect_failed(PRINT_ERROR, "Could not connect. Please verify your internet connection");
-  if (!plat::socket_connect(s, address, pgt_port)) return connect_failed(PRINT_ERROR, "connect error");
-  // Every later transfer waits for readiness itself and never blocks beyond that.
-  if (!plat::socket_set_nonblocking(s, true)) return connect_failed(PRINT_ERROR, "connect error");
+  // Non-blocking from the start: the connect and every transfer wait a bounded time.
+  if (!plat::socket_set_nonblocking(s, true) || !plat::socket_connect_within(s, address, pgt_port, connect_wait_ms))
+    return connect_failed(PRINT_ERROR, "connect error");
   if (plat::socket_send(s, "2", 1) != 1) return connect_failed(PRINT_ERROR, "send error");
 
   PgtPacket reply;

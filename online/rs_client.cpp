@@ -15,6 +15,7 @@ namespace {
 // The ladder's send wait: a server that stops reading fills the buffers, and the pass then
 // gives up on the send rather than wait for room.
 constexpr u32 send_wait_ms = 3000;
+constexpr u32 connect_wait_ms = 5000;
 
 void rs_disconnect() {
   plat::socket_close(rs_socket);
@@ -28,18 +29,14 @@ bool rs_connect() {
     return false;
   }
   rs_socket = s;
-  if (!plat::socket_connect(s, servers.rusrv, rs_port)) {
+  // Non-blocking from the start: the connect, like every send, waits a bounded time.
+  if (!plat::socket_set_nonblocking(s, true) || !plat::socket_connect_within(s, servers.rusrv, rs_port, connect_wait_ms)) {
     chat_print(PRINT_ERROR, "[RS] Failed to connect to server");
     rs_disconnect();
     return false;
   }
   if (!plat::socket_keepalive(s)) {
     chat_print(PRINT_ERROR, "Failed to set Keepalive on socket");
-    rs_disconnect();
-    return false;
-  }
-  if (!plat::socket_set_nonblocking(s, true)) {
-    chat_print(PRINT_ERROR, "[RS] Failed to make the socket non-blocking");
     rs_disconnect();
     return false;
   }

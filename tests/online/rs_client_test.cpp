@@ -156,6 +156,20 @@ TEST_F(RsClient, ServerGoingDownGivesOneSendFailureThenConnectFailures) {
   EXPECT_EQ(chat_capture_take(), Lines{connect_failed});
 }
 
+TEST_F(RsClient, ConnectThatGetsNoAnswerFailsWithinItsWait) {
+  chat_capture_begin();
+  auto never_accepts =
+      std::make_unique<PeerProcess>("ladder_peer.py", Lines{"--address", "127.0.0.56", "--full-backlog"});
+  ASSERT_TRUE(never_accepts->ready());
+  servers = servers_default();
+  servers.rusrv = never_accepts->address();
+  bool returned = returns_within(
+      15000, [] { rs_step("Alice"); }, [&] { never_accepts.reset(); });
+  ASSERT_TRUE(returned) << "the connect held the launcher thread";
+  EXPECT_EQ(chat_capture_take(), Lines{connect_failed});
+  EXPECT_EQ(rs_socket, plat::invalid_socket);
+}
+
 TEST_F(RsClient, ServerThatNeverReadsFailsASendInsteadOfHoldingThePass) {
   start("127.0.0.55", {"--receive-buffer", "4096"});
   rs_step("Alice");

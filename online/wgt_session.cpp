@@ -21,6 +21,7 @@ constexpr u32 recv_wait_ms = 1000;
 constexpr int readiness_waits = 2;
 constexpr int empty_transfers_max = 10;
 constexpr u32 connect_wait_ms = 5000;
+constexpr int pending_reads_max = 16;
 
 // The holder's name is written by the holder and read by waiting threads and the disconnect
 // message: a short spin guard keeps each copy whole.
@@ -120,6 +121,14 @@ void wgt_lock_release(bool keep_holder) {
 
 bool wgt_send_all(const void* buffer, i32 length) { return transfer(true, const_cast<void*>(buffer), length); }
 bool wgt_recv_all(void* buffer, i32 length) { return transfer(false, buffer, length); }
+
+void wgt_discard_pending() {
+  plat::Socket s = wgt_session.socket;
+  char scrap[256];
+  // Bounded: a server that sends without end cannot hold the caller here either.
+  for (int reads = 0; reads < pending_reads_max && plat::socket_wait_readable(s, 0) == 1; ++reads)
+    if (plat::socket_recv(s, scrap, sizeof scrap) <= 0) return;  // closed or failed: the request says so
+}
 
 bool wgt_connect() {
   // The connect runs outside the lock and waits a bounded time: a host that does not answer

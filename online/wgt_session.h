@@ -43,6 +43,9 @@ void wgt_lock_holder(char* out);
 // thread's last error. Callers hold the lock.
 bool wgt_send_all(const void* buffer, i32 length);
 bool wgt_recv_all(void* buffer, i32 length);
+// Throws away what the server sent that no request asked for (callers hold the lock), so that
+// the next answer read is the answer to the next request.
+void wgt_discard_pending();
 bool wgt_connect();
 void wgt_logout();
 void wgt_fail_disconnect();

@@ -85,6 +85,12 @@ bool queue_dropped_line(QueueHeader* header, char* out) {
   return true;
 }
 
+// A line may hold a secret (a registration's password): it is not left about in freed memory.
+void node_free(QueueNode* node) {
+  std::memset(node->text, 0, sizeof node->text);
+  plat::heap_free(node);
+}
+
 // Takes the oldest Battle.net line waiting; false when none waits.
 bool bnet_line_take(char* out) {
   plat::critical_section_enter(&queue_lock);
@@ -94,8 +100,7 @@ bool bnet_line_take(char* out) {
   plat::critical_section_leave(&queue_lock);
   if (node == nullptr) return counted;
   copy_text(out, line_size, node->text);
-  std::memset(node->text, 0, sizeof node->text);  // a registration's password is not kept about
-  plat::heap_free(node);
+  node_free(node);
   return true;
 }
 
@@ -187,7 +192,7 @@ void chat_queue_drain() {
   plat::critical_section_enter(&queue_lock);
   while (QueueNode* node = queue_pop(queue)) {
     game_print_text(node->text);
-    plat::heap_free(node);
+    node_free(node);
   }
   for (u32 shown = 0; shown < outside_lines_per_frame; ++shown) {
     QueueNode* node = queue_pop(outside_queue);
@@ -197,7 +202,7 @@ void chat_queue_drain() {
       break;
     }
     game_print_text(node->text);
-    plat::heap_free(node);
+    node_free(node);
   }
   plat::critical_section_leave(&queue_lock);
 }

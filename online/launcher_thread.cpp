@@ -94,6 +94,7 @@ unsigned PLAT_CALLBACK launcher_thread_main(void*) {
       pgt_close();
       on_europe = 0;
       pgt_given_up = 0;
+      wgt_session.login_held = 0;
       if (wgt_session.logged_in != 0) log_out_of_ladder();
       plat::sleep_ms(off_bnet_ms);
       continue;

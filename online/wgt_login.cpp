@@ -26,6 +26,18 @@ int disconnect() {
   return 0;
 }
 
+// A refusal that retrying cannot mend (an outdated client, no account name): the box, shown
+// after the lock is released (a box waits for the player, and nothing may wait behind it), then
+// the end; no login is tried again until the player acts.
+int hold(const char* box) {
+  wgt_session.last_error = plat::socket_last_error();
+  wgt_session.login_held = 1;
+  wgt_lock_release(true);
+  if (!quiet()) chat_print(PRINT_CRITICAL, "%s", box);
+  wgt_fail_disconnect();
+  return 0;
+}
+
 // A failed transfer or a refusal: the error and the message (unless quiet), then the end.
 int fail(const char* message) {
   wgt_session.last_error = plat::socket_last_error();
@@ -72,11 +84,7 @@ int wgt_login() {
 
   wgt_session.logged_in = 0;
   const char* account = bnet_account_name();
-  if (account == nullptr) {
-    wgt_session.last_error = plat::socket_last_error();
-    if (!quiet()) chat_print(PRINT_CRITICAL, "[WGT] Unable to read Battle.Net login");
-    return disconnect();
-  }
+  if (account == nullptr) return hold("[WGT] Unable to read Battle.Net login");
   copy_text(login.account, sizeof login.account, account);
   if (!wgt_send_all(&login, sizeof login)) return fail("[WGT] Failed to send login command packet.");
 
@@ -92,11 +100,7 @@ int wgt_login() {
     case WgtLoginAnswer::refused:
       return fail("[WGT] Login failed.");
     case WgtLoginAnswer::outdated:
-      wgt_session.last_error = plat::socket_last_error();
-      if (!quiet())
-        chat_print(PRINT_CRITICAL,
-                   "[WGT] You have an outdated version of the launcher. Please download the newest version");
-      return disconnect();
+      return hold("[WGT] You have an outdated version of the launcher. Please download the newest version");
     case WgtLoginAnswer::registration_unreadable:
       wgt_session.last_error = plat::socket_last_error();
       chat_print(PRINT_ERROR, "[WGT] Unable to retrieve new player information");
@@ -113,7 +117,7 @@ int wgt_login() {
 }
 
 void wgt_login_sequence() {
-  if (wgt_session.logged_in != 0) return;
+  if (wgt_session.logged_in != 0 || wgt_session.login_held != 0) return;
   if (!wgt_connect()) {
     if (!quiet()) chat_print(PRINT_ERROR, "Connection to server failed");
     launcher_disable();

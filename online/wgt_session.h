@@ -17,6 +17,10 @@ struct WgtSession {
   u32 sequence = 0;                   // under the lock
   std::atomic<u32> last_error{0};     // stored under the lock, reported after its release
   std::atomic<u8> quiet{0};  // on Bnet-X: the ordinary online messages are not printed
+  // The server found the client outdated, or there was no account name to send: its box was
+  // shown, and no login is tried again until the player enables the launcher or leaves
+  // Battle.net (during a game the launcher cannot be disabled, and would retry every pass).
+  std::atomic<u8> login_held{0};
   plat::CriticalSection lock;
   std::atomic<bool> lock_created{false};  // start-up ran in this process and created the lock
   // Diagnostics of the lock (the 10-second time-out and its message): the busy flag, the

@@ -80,6 +80,7 @@ void OnlineTest::SetUp() {
   wgt_session.session_key = 0;
   wgt_session.sequence = 0;
   wgt_session.last_error = 0;
+  wgt_session.login_held = 0;
 }
 
 void OnlineTest::TearDown() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_map.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -222,6 +223,38 @@ TEST_F(WgtLogin, AGarbageReplyIsAnAcceptanceWithWhateverKeyItSpells) {
   EXPECT_EQ(connect_and_login(), 1);
   EXPECT_EQ(wgt_session.session_key, 0u) << "no digits";
   EXPECT_EQ(wgt_session.wgtour_session, 1);
+}
+
+TEST_F(WgtLogin, ARefusalDuringAGameIsShownOnceAndNotTriedAgainUntilThePlayerActs) {
+  struct Case {
+    std::vector<std::string> args;
+    bool account_unreadable;
+    std::string box;
+  };
+  const Case cases[] = {
+      {{"--reply", "OLD"},
+       false,
+       "Velkor Critical Error: [WGT] You have an outdated version of the launcher. Please download the newest version"},
+      {{}, true, "Velkor Critical Error: [WGT] Unable to read Battle.Net login"},
+  };
+  for (const Case& c : cases) {
+    restart();
+    PeerProcess& p = ladder(c.args);
+    if (c.account_unreadable) account_unreadable();
+    game::game_state.set(3);  // the launcher cannot be disabled during a game
+    for (int pass = 0; pass < 3; ++pass) wgt_login_sequence();
+    EXPECT_EQ(box_texts(), Lines{c.box});
+    EXPECT_EQ(launcher_enabled, 1u);
+    int connections = 0;
+    for (const std::string& line : p.lines()) connections += line == "connection" ? 1 : 0;
+    EXPECT_EQ(connections, 1) << "no login again in the next passes";
+
+    // After the game the player enables the launcher: the login is tried again.
+    game::game_state.set(0);
+    launcher_enable();
+    wgt_login_sequence();
+    EXPECT_EQ(box_texts(), (Lines{c.box, c.box}));
+  }
 }
 
 TEST_F(WgtLogin, TheSequenceConnectsLogsInAndSaysSo) {

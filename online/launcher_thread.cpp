@@ -8,6 +8,7 @@
 #include "core/print.h"
 #include "online/pgt_client.h"
 #include "online/realm.h"
+#include "online/registration_notice.h"
 #include "online/rs_client.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -40,6 +41,7 @@ void log_out_of_ladder() {
 
 // One pass on Battle.net; returns the delay before the next.
 u32 bnet_pass() {
+  registration_notice_flush();  // a new account that could not be shown when it came
   const char* account = bnet_account_name();
   if (account == nullptr || account[0] == '\0') return no_account_ms;
 

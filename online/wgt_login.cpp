@@ -7,6 +7,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "online/launcher_thread.h"
+#include "online/registration_notice.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
 #include "ui/tray_menu.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr u32 connected_pause_ms = 500;
-constexpr std::size_t bnet_line_size = 250;
 
 bool quiet() { return wgt_session.quiet != 0; }
 
@@ -45,27 +45,6 @@ int fail(const char* message) {
   return disconnect();
 }
 
-// The account the server created. The player sees the password once, on the screen and in
-// the Battle.net list; the debug log and the window's log pane never hold it.
-void announce_registration(const char* user, const char* password) {
-  char line[512];
-  format_text(line, sizeof line, "[WGT] You have been registered to WGTour, username '%s', password '%s'.", user,
-              password);
-  chat_show(PRINT_ERROR, line);
-  if (log_enabled != 0) {
-    format_text(line, sizeof line,
-                "[WGT] You have been registered to WGTour, username '%s'; the password was shown once on screen.",
-                user);
-    debug_log_write(line);
-  }
-  char bnet_line[bnet_line_size];
-  bnet_print("Account registered in WGTour");
-  format_text(bnet_line, sizeof bnet_line, "Username: '%s' | Password '%s'", user, password);
-  bnet_print(bnet_line);
-  bnet_print("The username is also in velkor-debug.txt,");
-  bnet_print("the password is not: note it now.");
-}
-
 }  // namespace
 
 int wgt_login() {
@@ -93,7 +72,8 @@ int wgt_login() {
   WgtLoginReply reply = wgt_login_reply_read(
       login.wants_wgtour != 0, [](void* buffer, i32 length, void*) { return wgt_recv_all(buffer, length); }, nullptr,
       [] { ++wgt_session.lock_stage; });
-  if (reply.registered) announce_registration(reply.user, reply.password);
+  if (reply.registered) registration_notice(reply.user, reply.password);
+  std::memset(reply.password, 0, sizeof reply.password);  // kept, if at all, by the notice only
   switch (reply.answer) {
     case WgtLoginAnswer::lost:
       return fail("[WGT] Failed to receive server response.");

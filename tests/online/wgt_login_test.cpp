@@ -8,6 +8,7 @@
 
 #include "core/game_map.h"
 #include "online/launcher_thread.h"
+#include "online/registration_notice.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "tests/online/online_fixture.h"
@@ -129,6 +130,28 @@ TEST_F(WgtLogin, RegistrationShowsTheAccountOnceAndKeepsThePasswordOutOfTheLogs)
   EXPECT_EQ(log_pane_text().find("Pa55-word"), std::string::npos);
   EXPECT_EQ(wgt_session.wgtour_session, 1) << "the key follows the registration";
   EXPECT_EQ(wgt_session.logged_in, 1);
+}
+
+TEST_F(WgtLogin, ARegistrationThatCannotBeShownYetIsKeptUntilItCan) {
+  PeerProcess& p = ladder({"--reply", "NEW", "--new-user", "alice_wgt", "--new-password", "Pa55-word"});
+  show_chat_screen(false);  // the player is on another Battle.net screen
+  EXPECT_EQ(connect_and_login(), 1);
+  EXPECT_TRUE(p.wait_for("reply NEW"));
+  registration_notice_flush();  // a ladder pass, still no chat screen
+  EXPECT_EQ(log_text().find("alice_wgt"), std::string::npos) << "not shown yet, and the log says nothing";
+
+  show_chat_screen(true);
+  registration_notice_flush();  // the next pass
+  const Lines shown{"[WGT] You have been registered to WGTour, username 'alice_wgt', password 'Pa55-word'.",
+                    "Account registered in WGTour", "Username: 'alice_wgt' | Password 'Pa55-word'",
+                    "The username is also in velkor-debug.txt,", "the password is not: note it now."};
+  EXPECT_EQ(bnet_lines(), shown);
+  EXPECT_EQ(log_lines(), Lines{"[WGT] You have been registered to WGTour, username 'alice_wgt'; the password was shown "
+                               "once on screen."});
+  EXPECT_EQ(log_text().find("Pa55-word"), std::string::npos);
+  EXPECT_EQ(log_pane_text().find("Pa55-word"), std::string::npos);
+  registration_notice_flush();
+  EXPECT_EQ(bnet_lines(), shown) << "once";
 }
 
 TEST_F(WgtLogin, RegistrationIsShownEvenWhenQuiet) {

@@ -20,6 +20,7 @@ std::atomic<u8> thread_started{0};
 
 namespace {
 
+constexpr std::size_t account_name_size = 64;
 constexpr u32 start_delay_ms = 500;
 constexpr u32 off_bnet_ms = 1500;
 constexpr u32 no_account_ms = 1000;
@@ -42,8 +43,10 @@ void log_out_of_ladder() {
 // One pass on Battle.net; returns the delay before the next.
 u32 bnet_pass() {
   registration_notice_flush();  // a new account that could not be shown when it came
-  const char* account = bnet_account_name();
-  if (account == nullptr || account[0] == '\0') return no_account_ms;
+  // A copy: battle.snp, and the name in it, go when the player leaves Battle.net, and the RS
+  // step uses the name after its connect.
+  char account[account_name_size];
+  if (!bnet_account_name_copy(account, sizeof account) || account[0] == '\0') return no_account_ms;
 
   if (detected_realm == 0) {
     u32 realm = realm_detect();

@@ -163,17 +163,19 @@ void pgt_close() {
 
 void pgt_step() {
   if (pgt_given_up != 0) return;
-  const char* name = bnet_account_name();
+  // The name is copied right before each use: the handshake takes seconds, and battle.snp (the
+  // name's home) goes if the player leaves Battle.net meanwhile.
+  char name[pgt_payload_size + 1];
   if (pgt_connected == 0) {
-    if (name == nullptr || name[0] == '\0') return;
+    if (!bnet_account_name_copy(name, sizeof name) || name[0] == '\0') return;
     if (pgt_connect() != 0) {
       pgt_print(PRINT_ERROR, "Unable to connect to Bnet-X");
       return;
     }
   }
   if (pgt_nick_sent == 0) {
-    if (name == nullptr || name[0] == '\0' ||
-        pgt_send(PGT_NAME, name, static_cast<u32>(strnlen(name, pgt_payload_size))) != 0) {
+    if (!bnet_account_name_copy(name, sizeof name) || name[0] == '\0' ||
+        pgt_send(PGT_NAME, name, static_cast<u32>(std::strlen(name))) != 0) {
       pgt_print(PRINT_ERROR, "Unable to send nickname");
       pgt_close();
       return;

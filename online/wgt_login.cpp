@@ -62,9 +62,7 @@ int wgt_login() {
   login.client_version = WGT_CLIENT_VERSION;
 
   wgt_session.logged_in = 0;
-  const char* account = bnet_account_name();
-  if (account == nullptr) return hold("[WGT] Unable to read Battle.Net login");
-  copy_text(login.account, sizeof login.account, account);
+  if (!bnet_account_name_copy(login.account, sizeof login.account)) return hold("[WGT] Unable to read Battle.Net login");
   if (!wgt_send_all(&login, sizeof login)) return fail("[WGT] Failed to send login command packet.");
 
   ++wgt_session.lock_stage;

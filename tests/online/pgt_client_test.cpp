@@ -1,10 +1,13 @@
 // The PGT client against the PGT test server (tests/peers/pgt_peer.py), each test on its own
 // loopback address; one call of pgt_step is one pass of the launcher thread.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -260,6 +263,31 @@ TEST_F(PgtClient, EndlessOtherPacketsEndTheHandshake) {
   EXPECT_EQ(pgt_socket, plat::invalid_socket);
   expect_handshake();
   EXPECT_EQ(peer->next_event(), "closed");
+}
+
+TEST_F(PgtClient, LeavingBattleNetDuringTheHandshakeLeavesTheNameUnread) {
+  start("127.0.0.72");
+  // battle.snp in pages of its own, which go with the module.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = (account_name_offset + 64 + page - 1) / page * page;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* image = static_cast<char*>(mapped);
+  copy_text(image + account_name_offset, 64, "Alice");
+  stand_in::remove_module("battle.snp");
+  stand_in::add_module("battle.snp", image);
+  ASSERT_TRUE(peer->command("after-word late 800"));
+  std::thread leave([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the handshake is under way
+    stand_in::remove_module("battle.snp");
+    stand_in::set_no_access(image, static_cast<u32>(size), true);
+  });
+  pgt_step();
+  leave.join();
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "\x06[PGT] Unable to send nickname"}));
+  EXPECT_EQ(pgt_connected, 0);
+  stand_in::set_no_access(image, static_cast<u32>(size), false);
+  ::munmap(mapped, size);
 }
 
 TEST_F(PgtClient, ServerThatNeverReadsFailsACheckPacketInsteadOfHoldingThePass) {

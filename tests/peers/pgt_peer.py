@@ -18,11 +18,12 @@ answer.
 
 Commands besides those of peer_base (each kept until changed):
   after-version ack|silent|message HEX   the answer to a version packet
-  after-word ack|silent|other|flood|message HEX
+  after-word ack|silent|other|flood|late MS|message HEX
                                          the answer to an access word (other: a type 7 packet
                                          before the acknowledgement; flood: type 7 packets
                                          every 20 ms until the connection ends, never the
-                                         acknowledgement)
+                                         acknowledgement; late: the acknowledgement
+                                         after MS milliseconds)
   say HEX                                a server message to every client now
 Events besides those of peer_base:
   hello HEX                       the first byte of a connection
@@ -94,6 +95,10 @@ class PgtServer(PeerServer):
         elif mode[0] == "other":
             self.send(client, encode(7, b"not yet"))
             self.send(client, encode(VERSION, b"welcome"))
+        elif mode[0] == "late":
+            timer = threading.Timer(int(mode[1]) / 1000, self.send, (client, encode(VERSION, b"welcome")))
+            timer.daemon = True
+            timer.start()
         elif mode[0] == "flood":
             threading.Thread(target=self.flood, args=(client,), daemon=True).start()
         elif mode[0] == "ack":

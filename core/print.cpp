@@ -36,7 +36,7 @@ struct QueueHeader {
   u32 dropped;  // lines refused since the queue was last emptied
 };
 
-plat::CriticalSection queue_lock;  // guards both queues
+plat::CriticalSection queue_lock;  // guards the queues
 QueueHeader* queue = nullptr;       // lines for the game's chat area
 QueueHeader* bnet_queue = nullptr;  // lines for the Battle.net list that wait for the game's thread
 QueueHeader* outside_queue = nullptr;  // another program's lines for the game's chat area

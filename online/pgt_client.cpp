@@ -18,8 +18,7 @@ char pgt_message[64];
 namespace {
 
 constexpr u32 wait_ms = 1000;
-// A server that sends nothing for this many waits in a row is taken as gone: the socket
-// blocks, so a receive without data would hold the launcher thread for good.
+// A server that sends nothing for this many waits in a row is taken as gone.
 constexpr u32 recv_waits_max = 10;
 // The socket does not block; a packet that finds no room for this many waits is a failed send
 // (a server that stops reading must not hold the launcher thread either).

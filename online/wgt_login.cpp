@@ -101,6 +101,11 @@ void wgt_login_sequence() {
     launcher_disable();
     return;
   }
+  // Disabled from the menu while the connect was under way (outside the lock): no login.
+  if (launcher_enabled == 0) {
+    wgt_logout();
+    return;
+  }
   if (!quiet()) chat_print(PRINT_ERROR, "Connected to server");
   plat::sleep_ms(connected_pause_ms);
   if (wgt_login() != 0) {

@@ -104,6 +104,8 @@ class PeerServer:
             pass
 
     def stop_reading(self):
+        if not self.reading:
+            return
         self.reading = False
         for client in self.clients:
             self.selector.unregister(client)

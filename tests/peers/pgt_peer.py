@@ -21,9 +21,9 @@ Commands besides those of peer_base (each kept until changed):
   after-word ack|silent|other|flood|late MS|message HEX
                                          the answer to an access word (other: a type 7 packet
                                          before the acknowledgement; flood: type 7 packets
-                                         every 20 ms until the connection ends, never the
-                                         acknowledgement; late: the acknowledgement
-                                         after MS milliseconds)
+                                         every 20 ms until the connection ends (a minute
+                                         at most), never the acknowledgement; late: the
+                                         acknowledgement after MS milliseconds)
   say HEX                                a server message to every client now
 Events besides those of peer_base:
   hello HEX                       the first byte of a connection
@@ -106,9 +106,9 @@ class PgtServer(PeerServer):
 
     @staticmethod
     def flood(client):
-        """Packets that are not the acknowledgement, until the connection ends."""
+        """Packets that are not the acknowledgement, until the connection ends (a minute at most)."""
         try:
-            while True:
+            for _ in range(3000):
                 client.sendall(encode(7, b"not yet"))
                 time.sleep(0.02)
         except OSError:

@@ -18,7 +18,8 @@ char pgt_message[64];
 namespace {
 
 constexpr u32 wait_ms = 1000;
-// A server that sends nothing for this many waits in a row is taken as gone.
+// A server that sends nothing for this many waits in a row is taken as gone; so is every wait
+// once the player has left Battle.net (the launcher thread is wanted back then).
 constexpr u32 recv_waits_max = 10;
 // The socket does not block; a packet that finds no room for this many waits is a failed send
 // (a server that stops reading must not hold the launcher thread either).
@@ -105,7 +106,7 @@ int pgt_recv(PgtPacket* packet) {
     int ready = plat::socket_wait_readable(pgt_socket, wait_ms);
     if (ready < 0) return recv_failed();
     if (ready == 0) {
-      if (++idle_waits >= recv_waits_max) return recv_failed();
+      if (++idle_waits >= recv_waits_max || !battle_snp_loaded()) return recv_failed();
       continue;
     }
     idle_waits = 0;

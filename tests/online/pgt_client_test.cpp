@@ -290,6 +290,23 @@ TEST_F(PgtClient, LeavingBattleNetDuringTheHandshakeLeavesTheNameUnread) {
   ::munmap(mapped, size);
 }
 
+TEST_F(PgtClient, LeavingBattleNetEndsAHandshakeThatWaitsForASilentServer) {
+  start("127.0.0.73");
+  set_account("Alice");
+  ASSERT_TRUE(peer->command("after-word silent"));
+  std::thread leave([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the client waits for the answer
+    stand_in::remove_module("battle.snp");
+  });
+  auto started = std::chrono::steady_clock::now();
+  pgt_step();
+  leave.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0)
+      << "the launcher thread waited on after the player left";
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "[PGT] Cant recv packet", unable_to_connect}));
+  EXPECT_EQ(pgt_connected, 0);
+}
+
 TEST_F(PgtClient, ServerThatNeverReadsFailsACheckPacketInsteadOfHoldingThePass) {
   start("127.0.0.70", {"--receive-buffer", "4096"});
   set_account("Alice");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/game_map.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 u32 chat_box_cursor_address = 0;
@@ -17,7 +18,6 @@ constexpr char bnet_dialog_class[] = "SDlgDialog";
 constexpr u32 redraw_internal_paint_update_now = 0x0102;
 
 char replay_path_copy[260];
-plat::ModuleHandle battle_snp_module = nullptr;
 
 // The n-th child (1-based) of the Battle.net dialog, or null when it has fewer.
 plat::WindowHandle bnet_dialog_child(int n) {
@@ -64,10 +64,19 @@ const char* current_replay_path() {
 bool battle_snp_loaded() { return plat::module_find(battle_snp) != nullptr; }
 
 const char* bnet_account_name() {
-  if (battle_snp_module == nullptr) battle_snp_module = plat::module_find(battle_snp);
-  if (battle_snp_module == nullptr) return nullptr;
-  const char* name = static_cast<const char*>(battle_snp_module) + account_name_offset;
+  plat::ModuleHandle module = plat::module_find(battle_snp);
+  if (module == nullptr) return nullptr;
+  const char* name = static_cast<const char*>(module) + account_name_offset;
   return plat::memory_readable(name, 16) ? name : nullptr;
+}
+
+bool bnet_account_name_copy(char* out, std::size_t size) {
+  if (size == 0) return false;
+  out[0] = '\0';
+  const char* name = bnet_account_name();
+  if (name == nullptr || !plat::memory_readable(name, static_cast<u32>(size - 1))) return false;
+  copy_text(out, size, name);
+  return true;
 }
 
 bool bnet_chat_screen_shown() {

@@ -17,6 +17,12 @@ constexpr std::size_t line_size = 512;
 constexpr std::size_t player_line_max = 255;
 constexpr char critical_caption[] = "Velkor Critical Error";
 constexpr char error_prefix = 0x06;  // the game's colour code for error lines
+// Another program's lines (the IM bridge's datagrams) must not flood the game: their queue, and
+// the Battle.net list's, hold at most this many, the rest are counted; a frame shows at most a
+// few of them. The plugin's own lines for the chat area all show.
+constexpr u32 queued_lines_max = 128;
+constexpr u32 outside_lines_per_frame = 16;
+constexpr u32 unlimited = ~0u;
 
 struct QueueNode {
   char text[line_size];
@@ -26,18 +32,26 @@ struct QueueNode {
 struct QueueHeader {
   QueueNode* head;
   QueueNode* tail;
+  u32 count;
+  u32 dropped;  // lines refused since the queue was last emptied
 };
 
-plat::CriticalSection queue_lock;  // guards both queues
+plat::CriticalSection queue_lock;  // guards the queues
 QueueHeader* queue = nullptr;       // lines for the game's chat area
 QueueHeader* bnet_queue = nullptr;  // lines for the Battle.net list that wait for the game's thread
+QueueHeader* outside_queue = nullptr;  // another program's lines for the game's chat area
 bool bnet_note_posted = false;      // a note is on its way to the game's window
 
-// Appends a copy of text (the lock held); a line without memory for it is dropped.
-void queue_append(QueueHeader*& header, const char* text) {
+// Appends a copy of text (the lock held); a line without memory for it is dropped, one beyond
+// the queue's limit is counted.
+void queue_append(QueueHeader*& header, const char* text, u32 limit) {
   if (header == nullptr) {
     header = static_cast<QueueHeader*>(plat::heap_alloc(sizeof(QueueHeader)));
-    if (header != nullptr) header->head = header->tail = nullptr;
+    if (header != nullptr) *header = QueueHeader{nullptr, nullptr, 0, 0};
+  }
+  if (header != nullptr && header->count >= limit) {
+    ++header->dropped;
+    return;
   }
   auto* node = header != nullptr ? static_cast<QueueNode*>(plat::heap_alloc(sizeof(QueueNode))) : nullptr;
   if (node == nullptr) return;
@@ -49,6 +63,7 @@ void queue_append(QueueHeader*& header, const char* text) {
   else
     header->tail->next = node;
   header->tail = node;
+  ++header->count;
 }
 
 // Unlinks the oldest line (the lock held); null when none waits.
@@ -57,19 +72,35 @@ QueueNode* queue_pop(QueueHeader* header) {
   QueueNode* node = header->head;
   header->head = node->next;
   if (header->head == nullptr) header->tail = nullptr;
+  --header->count;
   return node;
+}
+
+// Once the queue is empty, the line that counts what it refused (the lock held); false when
+// there is nothing to count.
+bool queue_dropped_line(QueueHeader* header, char* out) {
+  if (header == nullptr || header->head != nullptr || header->dropped == 0) return false;
+  format_text(out, line_size, "... %u lines dropped", header->dropped);
+  header->dropped = 0;
+  return true;
+}
+
+// A line may hold a secret (a registration's password): it is not left about in freed memory.
+void node_free(QueueNode* node) {
+  std::memset(node->text, 0, sizeof node->text);
+  plat::heap_free(node);
 }
 
 // Takes the oldest Battle.net line waiting; false when none waits.
 bool bnet_line_take(char* out) {
   plat::critical_section_enter(&queue_lock);
   QueueNode* node = queue_pop(bnet_queue);
-  if (node == nullptr) bnet_note_posted = false;
+  bool counted = node == nullptr && queue_dropped_line(bnet_queue, out);
+  if (node == nullptr && !counted) bnet_note_posted = false;
   plat::critical_section_leave(&queue_lock);
-  if (node == nullptr) return false;
+  if (node == nullptr) return counted;
   copy_text(out, line_size, node->text);
-  std::memset(node->text, 0, sizeof node->text);  // a registration's password is not kept about
-  plat::heap_free(node);
+  node_free(node);
   return true;
 }
 
@@ -122,7 +153,7 @@ void bnet_print(const char* text) {
     return;
   }
   plat::critical_section_enter(&queue_lock);
-  queue_append(bnet_queue, text);
+  queue_append(bnet_queue, text, queued_lines_max);
   if (!bnet_note_posted) bnet_note_posted = plat::message_post(game_window, bnet_lines_message, 0, 0);
   bool noted = bnet_note_posted;
   plat::critical_section_leave(&queue_lock);
@@ -140,15 +171,38 @@ void error_box(const char* text) { plat::message_box(nullptr, text, "error", pla
 
 void chat_queue_push(const char* text) {
   plat::critical_section_enter(&queue_lock);
-  queue_append(queue, text);
+  queue_append(queue, text, unlimited);
   plat::critical_section_leave(&queue_lock);
+}
+
+void chat_show_outside(const char* text) {
+  if (patches_installed == 0) return;
+  if (in_game()) {
+    char shown[player_line_max + 1];
+    copy_text(shown, sizeof shown, text);
+    plat::critical_section_enter(&queue_lock);
+    queue_append(outside_queue, shown, queued_lines_max);
+    plat::critical_section_leave(&queue_lock);
+    return;
+  }
+  if (bnet_chat_screen_shown()) bnet_print(text);
 }
 
 void chat_queue_drain() {
   plat::critical_section_enter(&queue_lock);
   while (QueueNode* node = queue_pop(queue)) {
     game_print_text(node->text);
-    plat::heap_free(node);
+    node_free(node);
+  }
+  for (u32 shown = 0; shown < outside_lines_per_frame; ++shown) {
+    QueueNode* node = queue_pop(outside_queue);
+    if (node == nullptr) {
+      char counted[line_size];
+      if (queue_dropped_line(outside_queue, counted)) game_print_text(counted);
+      break;
+    }
+    game_print_text(node->text);
+    node_free(node);
   }
   plat::critical_section_leave(&queue_lock);
 }

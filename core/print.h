@@ -30,7 +30,12 @@ inline constexpr u32 bnet_lines_message = plat::WM_APP_ + 0x3E1;
 void bnet_lines_flush();
 
 void chat_queue_push(const char* text);
-// Shows every queued line in push order; the game's thread only (the frame handler).
+// Another program's text at level 2 (the IM bridge), not logged: in a game through a queue of
+// its own that holds at most 128 lines, outside one in the Battle.net list.
+void chat_show_outside(const char* text);
+// Shows every queued line of the plugin in push order, then at most 16 lines of other programs,
+// and once their queue is empty a line "... N lines dropped" for those it refused; the game's
+// thread only (the frame handler).
 void chat_queue_drain();
 // The print-queue lock, created at start-up.
 void chat_queue_init();

@@ -62,3 +62,27 @@ const char* path_file_name(const char* path) {
     if (*p == '\\' || *p == '/') name = p + 1;
   return name;
 }
+
+void text_unbreak(char* text) {
+  for (char* c = text; *c != '\0'; ++c)
+    if (*c == '\r' || *c == '\n' || *c == '\v' || *c == '\f') *c = ' ';
+}
+
+void text_escape_controls(char* out, std::size_t size, const char* text) {
+  if (size == 0) return;
+  static const char digits[] = "0123456789abcdef";
+  std::size_t length = 0;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+    bool control = *c < 0x20;
+    if (length + (control ? 4 : 1) > size - 1) break;
+    if (control) {
+      out[length++] = '\\';
+      out[length++] = 'x';
+      out[length++] = digits[*c >> 4];
+      out[length++] = digits[*c & 0xF];
+    } else {
+      out[length++] = static_cast<char>(*c);
+    }
+  }
+  out[length] = '\0';
+}

@@ -17,7 +17,7 @@ bool form_post(const WebHost& host, const char* object_path, const char* file_pa
   }
 
   plat::HttpForm form{host.name, host.port, object_path, boundary, body.data, body.length,
-                      post_connect_timeout_ms, post_send_timeout_ms, post_receive_timeout_ms};
+                      post_connect_timeout_ms, post_send_timeout_ms, post_receive_timeout_ms, post_total_timeout_ms};
   plat::HttpReply reply;
   reply.body = answer;
   reply.body_size = answer_size;

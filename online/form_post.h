@@ -7,6 +7,7 @@
 inline constexpr u32 post_connect_timeout_ms = 3000;
 inline constexpr u32 post_send_timeout_ms = 25000;
 inline constexpr u32 post_receive_timeout_ms = 25000;
+inline constexpr u32 post_total_timeout_ms = 60000;  // the whole post, however its bytes trickle
 
 // Posts the pairs (and the file part with chunk chunk_index of file_path, when given) to the
 // object path of the host, with a fresh boundary seeded by the current time in seconds. Every

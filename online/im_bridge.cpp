@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/text.h"
 #include "game/match_state.h"
 #include "platform/net.h"
 
@@ -11,7 +13,7 @@ namespace {
 constexpr u32 loopback = 0x7F000001;  // 127.0.0.1
 constexpr std::size_t shown_max = 80;  // during a game, then ".."
 constexpr char miranda_window_class[] = "IM2VK";
-
+constexpr std::size_t logged_size = 256;
 
 // Receives and shows datagrams until a receive fails.
 void listen_on(plat::Socket socket) {
@@ -39,7 +41,16 @@ void im_datagram_show(char* buffer, int received) {
   // The game's thread writes the flags while this thread reads them.
   if ((match_flag(match.is_live_game) != 0 || match_flag(match.is_replay) != 0) && std::strlen(buffer) > shown_max)
     std::memcpy(buffer + shown_max, "..", 3);
-  chat_print(PRINT_INFO, "%s", buffer);  // the text is never a format
+  // Another program's text must neither forge lines in the debug log nor break the chat's
+  // lines: the log gets its control bytes escaped, the screen its line breaks as spaces (the
+  // game's colour codes stay). The text is never a format.
+  if (log_enabled != 0) {
+    char logged[logged_size];
+    text_escape_controls(logged, sizeof logged, buffer);
+    debug_log_write(logged);
+  }
+  text_unbreak(buffer);
+  chat_show_outside(buffer);
 }
 
 unsigned PLAT_CALLBACK im_listener_thread(void*) {

@@ -8,6 +8,7 @@
 #include "core/print.h"
 #include "online/pgt_client.h"
 #include "online/realm.h"
+#include "online/registration_notice.h"
 #include "online/rs_client.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -19,6 +20,7 @@ std::atomic<u8> thread_started{0};
 
 namespace {
 
+constexpr std::size_t account_name_size = 64;
 constexpr u32 start_delay_ms = 500;
 constexpr u32 off_bnet_ms = 1500;
 constexpr u32 no_account_ms = 1000;
@@ -40,8 +42,11 @@ void log_out_of_ladder() {
 
 // One pass on Battle.net; returns the delay before the next.
 u32 bnet_pass() {
-  const char* account = bnet_account_name();
-  if (account == nullptr || account[0] == '\0') return no_account_ms;
+  registration_notice_flush();  // a new account that could not be shown when it came
+  // A copy: battle.snp, and the name in it, go when the player leaves Battle.net, and the RS
+  // step uses the name after its connect.
+  char account[account_name_size];
+  if (!bnet_account_name_copy(account, sizeof account) || account[0] == '\0') return no_account_ms;
 
   if (detected_realm == 0) {
     u32 realm = realm_detect();
@@ -94,6 +99,7 @@ unsigned PLAT_CALLBACK launcher_thread_main(void*) {
       pgt_close();
       on_europe = 0;
       pgt_given_up = 0;
+      wgt_session.login_held = 0;
       if (wgt_session.logged_in != 0) log_out_of_ladder();
       plat::sleep_ms(off_bnet_ms);
       continue;

@@ -12,6 +12,11 @@ plat::Socket rs_socket = plat::invalid_socket;
 
 namespace {
 
+// The ladder's send wait: a server that stops reading fills the buffers, and the pass then
+// gives up on the send rather than wait for room.
+constexpr u32 send_wait_ms = 3000;
+constexpr u32 connect_wait_ms = 5000;
+
 void rs_disconnect() {
   plat::socket_close(rs_socket);
   rs_socket = plat::invalid_socket;
@@ -24,7 +29,8 @@ bool rs_connect() {
     return false;
   }
   rs_socket = s;
-  if (!plat::socket_connect(s, servers.rusrv, rs_port)) {
+  // Non-blocking from the start: the connect, like every send, waits a bounded time.
+  if (!plat::socket_set_nonblocking(s, true) || !plat::socket_connect_within(s, servers.rusrv, rs_port, connect_wait_ms)) {
     chat_print(PRINT_ERROR, "[RS] Failed to connect to server");
     rs_disconnect();
     return false;
@@ -59,9 +65,11 @@ void rs_step(const char* account_name) {
   if (rs_socket == plat::invalid_socket && !rs_connect()) return;
   u8 bytes[rs_nick_packet_size];
   rs_nick_packet_bytes(rs_nick_packet(account_name, plat::calendar_seconds()), bytes);
-  // One send call; a short send would leave the server out of step with the 40-byte packets,
-  // so it counts as a failure too and the next pass starts on a fresh connection.
-  if (plat::socket_send(rs_socket, bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) {
+  // One send call once there is room; a short send would leave the server out of step with the
+  // 40-byte packets, so it counts as a failure too and the next pass starts on a fresh
+  // connection.
+  if (plat::socket_wait_writable(rs_socket, send_wait_ms) != 1 ||
+      plat::socket_send(rs_socket, bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) {
     chat_print(PRINT_ERROR, "[RS] Failed to send nick packet.");
     rs_disconnect();
   }

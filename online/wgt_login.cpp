@@ -7,6 +7,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "online/launcher_thread.h"
+#include "online/registration_notice.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
 #include "ui/tray_menu.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr u32 connected_pause_ms = 500;
-constexpr std::size_t bnet_line_size = 250;
 
 bool quiet() { return wgt_session.quiet != 0; }
 
@@ -26,32 +26,23 @@ int disconnect() {
   return 0;
 }
 
+// A refusal that retrying cannot mend (an outdated client, no account name): the box, shown
+// after the lock is released (a box waits for the player, and nothing may wait behind it), then
+// the end; no login is tried again until the player acts.
+int hold(const char* box) {
+  wgt_session.last_error = plat::socket_last_error();
+  wgt_session.login_held = 1;
+  wgt_lock_release(true);
+  if (!quiet()) chat_print(PRINT_CRITICAL, "%s", box);
+  wgt_fail_disconnect();
+  return 0;
+}
+
 // A failed transfer or a refusal: the error and the message (unless quiet), then the end.
 int fail(const char* message) {
   wgt_session.last_error = plat::socket_last_error();
   if (!quiet()) chat_print(PRINT_ERROR, "%s", message);
   return disconnect();
-}
-
-// The account the server created. The player sees the password once, on the screen and in
-// the Battle.net list; the debug log and the window's log pane never hold it.
-void announce_registration(const char* user, const char* password) {
-  char line[512];
-  format_text(line, sizeof line, "[WGT] You have been registered to WGTour, username '%s', password '%s'.", user,
-              password);
-  chat_show(PRINT_ERROR, line);
-  if (log_enabled != 0) {
-    format_text(line, sizeof line,
-                "[WGT] You have been registered to WGTour, username '%s'; the password was shown once on screen.",
-                user);
-    debug_log_write(line);
-  }
-  char bnet_line[bnet_line_size];
-  bnet_print("Account registered in WGTour");
-  format_text(bnet_line, sizeof bnet_line, "Username: '%s' | Password '%s'", user, password);
-  bnet_print(bnet_line);
-  bnet_print("The username is also in velkor-debug.txt,");
-  bnet_print("the password is not: note it now.");
 }
 
 }  // namespace
@@ -71,13 +62,7 @@ int wgt_login() {
   login.client_version = WGT_CLIENT_VERSION;
 
   wgt_session.logged_in = 0;
-  const char* account = bnet_account_name();
-  if (account == nullptr) {
-    wgt_session.last_error = plat::socket_last_error();
-    if (!quiet()) chat_print(PRINT_CRITICAL, "[WGT] Unable to read Battle.Net login");
-    return disconnect();
-  }
-  copy_text(login.account, sizeof login.account, account);
+  if (!bnet_account_name_copy(login.account, sizeof login.account)) return hold("[WGT] Unable to read Battle.Net login");
   if (!wgt_send_all(&login, sizeof login)) return fail("[WGT] Failed to send login command packet.");
 
   ++wgt_session.lock_stage;
@@ -85,18 +70,15 @@ int wgt_login() {
   WgtLoginReply reply = wgt_login_reply_read(
       login.wants_wgtour != 0, [](void* buffer, i32 length, void*) { return wgt_recv_all(buffer, length); }, nullptr,
       [] { ++wgt_session.lock_stage; });
-  if (reply.registered) announce_registration(reply.user, reply.password);
+  if (reply.registered) registration_notice(reply.user, reply.password);
+  std::memset(reply.password, 0, sizeof reply.password);  // kept, if at all, by the notice only
   switch (reply.answer) {
     case WgtLoginAnswer::lost:
       return fail("[WGT] Failed to receive server response.");
     case WgtLoginAnswer::refused:
       return fail("[WGT] Login failed.");
     case WgtLoginAnswer::outdated:
-      wgt_session.last_error = plat::socket_last_error();
-      if (!quiet())
-        chat_print(PRINT_CRITICAL,
-                   "[WGT] You have an outdated version of the launcher. Please download the newest version");
-      return disconnect();
+      return hold("[WGT] You have an outdated version of the launcher. Please download the newest version");
     case WgtLoginAnswer::registration_unreadable:
       wgt_session.last_error = plat::socket_last_error();
       chat_print(PRINT_ERROR, "[WGT] Unable to retrieve new player information");
@@ -113,10 +95,15 @@ int wgt_login() {
 }
 
 void wgt_login_sequence() {
-  if (wgt_session.logged_in != 0) return;
+  if (wgt_session.logged_in != 0 || wgt_session.login_held != 0) return;
   if (!wgt_connect()) {
     if (!quiet()) chat_print(PRINT_ERROR, "Connection to server failed");
     launcher_disable();
+    return;
+  }
+  // Disabled from the menu while the connect was under way (outside the lock): no login.
+  if (launcher_enabled == 0) {
+    wgt_logout();
     return;
   }
   if (!quiet()) chat_print(PRINT_ERROR, "Connected to server");

@@ -35,6 +35,9 @@ u32 wgt_request_player(const char* name) {
     wgt_lock_release(false);
     return 0;
   }
+  // A reply nobody asked for (a session key the login did not want) would be taken for this
+  // answer and put every later one out of step.
+  wgt_discard_pending();
   if (!wgt_send_all(&init, sizeof init)) return fail(PRINT_ERROR, "Failed to send init packet.");
   ++wgt_session.lock_stage;
   if (!wgt_send_all(field, sizeof field)) return fail(PRINT_ERROR, "Failed to send player request packet.");

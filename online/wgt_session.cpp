@@ -20,6 +20,8 @@ constexpr u32 send_wait_ms = 3000;
 constexpr u32 recv_wait_ms = 1000;
 constexpr int readiness_waits = 2;
 constexpr int empty_transfers_max = 10;
+constexpr u32 connect_wait_ms = 5000;
+constexpr int pending_reads_max = 16;
 
 // The holder's name is written by the holder and read by waiting threads and the disconnect
 // message: a short spin guard keeps each copy whole.
@@ -120,14 +122,25 @@ void wgt_lock_release(bool keep_holder) {
 bool wgt_send_all(const void* buffer, i32 length) { return transfer(true, const_cast<void*>(buffer), length); }
 bool wgt_recv_all(void* buffer, i32 length) { return transfer(false, buffer, length); }
 
+void wgt_discard_pending() {
+  plat::Socket s = wgt_session.socket;
+  char scrap[256];
+  // Bounded: a server that sends without end cannot hold the caller here either.
+  for (int reads = 0; reads < pending_reads_max && plat::socket_wait_readable(s, 0) == 1; ++reads)
+    if (plat::socket_recv(s, scrap, sizeof scrap) <= 0) return;  // closed or failed: the request says so
+}
+
 bool wgt_connect() {
+  // The connect runs outside the lock and waits a bounded time: a host that does not answer
+  // must not hold the menu's Disable Launcher, a log-out or the exit behind the lock.
+  plat::Socket s = plat::tcp_socket();
+  bool connected = s != plat::invalid_socket && plat::socket_set_nonblocking(s, true) &&
+                   plat::socket_connect_within(s, servers.ladder, wgt_port, connect_wait_ms);
   wgt_lock_acquire("connect");
   // A socket still recorded from a failed attempt (its launcher could not be disabled during
   // a game) is closed, not lost.
-  plat::Socket previous = wgt_session.socket.exchange(plat::invalid_socket);
+  plat::Socket previous = wgt_session.socket.exchange(s);
   if (previous != plat::invalid_socket) plat::socket_close(previous);
-  plat::Socket s = plat::tcp_socket();
-  wgt_session.socket = s;
   if (s == plat::invalid_socket) {
     if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to create socket");
     wgt_lock_release(false);
@@ -135,19 +148,18 @@ bool wgt_connect() {
     return false;
   }
   ++wgt_session.lock_stage;
-  if (!plat::socket_connect(s, servers.ladder, wgt_port)) {
+  if (!connected) {
     if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to connect to server");
     wgt_lock_release(false);
     launcher_disable();  // its logout closes the socket
     return false;
   }
   ++wgt_session.lock_stage;
-  // The transfers wait for readiness themselves; a send or receive never blocks beyond it (a
-  // peer that stops reading must not hold the thread, and the lock, for ever).
-  bool keepalive = plat::socket_keepalive(s);
-  if (!keepalive || !plat::socket_set_nonblocking(s, true)) {
-    if (!quiet())
-      chat_print(PRINT_ERROR, keepalive ? "[WGT] Failed to make the socket non-blocking" : "[WGT] Failed to set Keepalive on socket");
+  // The transfers wait for readiness themselves on the non-blocking socket; a send or receive
+  // never blocks beyond it (a peer that stops reading must not hold the thread, and the lock,
+  // for ever).
+  if (!plat::socket_keepalive(s)) {
+    if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to set Keepalive on socket");
     wgt_lock_release(false);
     wgt_logout();
     launcher_disable();

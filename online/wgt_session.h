@@ -17,6 +17,10 @@ struct WgtSession {
   u32 sequence = 0;                   // under the lock
   std::atomic<u32> last_error{0};     // stored under the lock, reported after its release
   std::atomic<u8> quiet{0};  // on Bnet-X: the ordinary online messages are not printed
+  // The server found the client outdated, or there was no account name to send: its box was
+  // shown, and no login is tried again until the player enables the launcher or leaves
+  // Battle.net (during a game the launcher cannot be disabled, and would retry every pass).
+  std::atomic<u8> login_held{0};
   plat::CriticalSection lock;
   std::atomic<bool> lock_created{false};  // start-up ran in this process and created the lock
   // Diagnostics of the lock (the 10-second time-out and its message): the busy flag, the
@@ -43,6 +47,9 @@ void wgt_lock_holder(char* out);
 // thread's last error. Callers hold the lock.
 bool wgt_send_all(const void* buffer, i32 length);
 bool wgt_recv_all(void* buffer, i32 length);
+// Throws away what the server sent that no request asked for (callers hold the lock), so that
+// the next answer read is the answer to the next request.
+void wgt_discard_pending();
 bool wgt_connect();
 void wgt_logout();
 void wgt_fail_disconnect();

@@ -43,6 +43,9 @@ struct HttpForm {
   u32 connect_timeout_ms;
   u32 send_timeout_ms;
   u32 receive_timeout_ms;
+  // The whole post, from connect to the answer's last byte: a host that trickles its answer
+  // (every wait short, the post without end) ends here with ERROR_INTERNET_TIMEOUT.
+  u32 total_timeout_ms;
 };
 
 struct HttpFailure {

@@ -48,6 +48,9 @@ Socket tcp_socket();
 Socket udp_socket();
 // Addresses are IPv4 numbers with the first octet most significant; ports are host numbers.
 bool socket_connect(Socket s, u32 address, u16 port);  // blocking
+// Connect on a non-blocking socket, waiting at most timeout_ms for it to complete; a connect
+// still under way then fails with WSAETIMEDOUT, a refused one with the system's error.
+bool socket_connect_within(Socket s, u32 address, u16 port, u32 timeout_ms);
 bool socket_bind(Socket s, u32 address, u16 port);
 bool socket_keepalive(Socket s);  // SO_KEEPALIVE = 1 at SOL_SOCKET
 // ioctlsocket FIONBIO: send and recv move what the socket takes or holds at once, else fail

@@ -47,6 +47,7 @@ void tray_menu_attach(plat::WindowHandle window) { menu_window.store(window); }
 void launcher_enable() {
   if (!outside_games_and_lobby()) return;
   launcher_enabled = 1;
+  wgt_session.login_held = 0;  // the player acted: a refused login may be tried again
   gray_launcher_items(true);
   if (wgt_session.quiet == 0) chat_print(PRINT_LOG, "Launcher enabled");
 }

@@ -2,7 +2,8 @@
 // the listener shows it (im_datagram_show over the listener's buffer), during a game, a replay
 // or neither (the input's first byte). The line the player sees must be the datagram's text up
 // to its first NUL, cut to 80 characters and ".." in a game or replay, and to the chat line's
-// 255 characters otherwise; a text is never taken as a format.
+// 255 characters otherwise, its line breaks (CR, LF, VT, FF) shown as spaces; a text is never
+// taken as a format.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
   text = text.c_str();  // up to the first NUL
   if (cut_in_game && text.size() > 80) text = text.substr(0, 80) + "..";
   if (text.size() > 255) text.resize(255);
+  for (char& c : text)
+    if (c == '\r' || c == '\n' || c == '\v' || c == '\f') c = ' ';
   chat_queue_drain();
   std::vector<std::string> shown = fake_game().printed();
   FUZZ_CHECK(shown.size() == 1 && shown[0] == text);

@@ -18,6 +18,7 @@
 // WinINet's send and receive time-outs limit each wait for the network: here the transfer ends
 // when no byte has moved for the send time-out (while the body goes out) or the receive time-out
 // (while the answer is awaited or read), watched by libcurl's progress call at least once a second.
+// The whole post ends at the form's total time-out (libcurl's own), whatever moves.
 #include <curl/curl.h>
 #include <time.h>
 
@@ -154,6 +155,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
   set = set && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.body) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(form.connect_timeout_ms)) == CURLE_OK;
+  set = set && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(form.total_timeout_ms)) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;

@@ -132,6 +132,10 @@ void destroy_fake_process(plat::ProcessHandle process) {
   delete fake;
 }
 
+std::atomic<void (*)(const void*)> heap_free_watch{nullptr};
+
+void set_heap_free_watch(void (*watch)(const void* block)) { heap_free_watch = watch; }
+
 void set_no_access(void* address, u32 size, bool no_access) {
   std::lock_guard lock(memory_mutex);
   auto at = reinterpret_cast<std::uintptr_t>(address);
@@ -246,6 +250,9 @@ bool write_process_memory(ProcessHandle process, u32 address, const void* data, 
 }
 
 void* heap_alloc(u32 size) { return std::malloc(size == 0 ? 1 : size); }
-void heap_free(void* block) { std::free(block); }
+void heap_free(void* block) {
+  if (auto watch = stand_in::heap_free_watch.load(); watch != nullptr && block != nullptr) watch(block);
+  std::free(block);
+}
 
 }  // namespace plat

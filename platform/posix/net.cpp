@@ -150,6 +150,24 @@ bool socket_connect(Socket s, u32 address, u16 port) {
   return result == 0 || fail() == 0;
 }
 
+bool socket_connect_within(Socket s, u32 address, u16 port, u32 timeout_ms) {
+  sockaddr_in to = endpoint(address, port);
+  if (::connect(fd_of(s), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return fail() == 0;
+  int ready = wait_for(s, POLLOUT, timeout_ms);
+  if (ready < 0) return false;
+  if (ready == 0) {
+    last_error = WSAETIMEDOUT_;
+    return false;
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd_of(s), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return fail() == 0;
+  if (error == 0) return true;
+  last_error = winsock_code(error);
+  return false;
+}
+
 bool socket_bind(Socket s, u32 address, u16 port) {
   sockaddr_in at = endpoint(address, port);
   return ::bind(fd_of(s), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 || fail() == 0;

@@ -36,6 +36,9 @@ u8* fake_process_memory(plat::ProcessHandle process);
 void destroy_fake_process(plat::ProcessHandle process);
 // Makes pages of the current process unreadable (true) or readable and writable again.
 void set_no_access(void* address, u32 size, bool no_access);
+// Called with each block of the process heap just before heap_free gives it back (a test looks
+// at what the plugin left in it); null for none.
+void set_heap_free_watch(void (*watch)(const void* block));
 
 // ---- message boxes ------------------------------------------------------------------------
 struct BoxRecord {

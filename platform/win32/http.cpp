@@ -42,9 +42,15 @@ void query_headers(HINTERNET request, HttpReply* reply) {
     reply->status = status;
 }
 
-void read_body(HINTERNET request, HttpReply* reply) {
+// Reads until the end of the answer or the post's deadline: each read waits no longer than the
+// receive time-out, but a host that trickles its answer would keep the reading for ever.
+void read_body(HINTERNET request, DWORD started, u32 total_timeout_ms, HttpReply* reply) {
   char piece[1024];
   for (;;) {
+    if (GetTickCount() - started >= total_timeout_ms) {
+      http_reply_fail(reply, HttpStep::internet_read_file, ERROR_INTERNET_TIMEOUT);
+      return;
+    }
     DWORD got = 0;
     if (!InternetReadFile(request, piece, sizeof piece, &got)) {
       http_reply_fail(reply, HttpStep::internet_read_file, GetLastError());
@@ -59,6 +65,7 @@ void read_body(HINTERNET request, HttpReply* reply) {
 
 bool http_post_form(const HttpForm& form, HttpReply* reply) {
   http_reply_clear(reply);
+  DWORD started = GetTickCount();
   HINTERNET session = InternetOpenA("WinInetPost/0.1", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (session == nullptr) {
     http_reply_fail(reply, HttpStep::internet_open, GetLastError());
@@ -102,7 +109,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
     return false;
   }
   query_headers(request, reply);
-  read_body(request, reply);
+  read_body(request, started, form.total_timeout_ms, reply);
   InternetCloseHandle(request);
   InternetCloseHandle(connection);
   InternetCloseHandle(session);

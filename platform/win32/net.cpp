@@ -43,6 +43,34 @@ bool socket_connect(Socket s, u32 address, u16 port) {
   return connect(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
 }
 
+bool socket_connect_within(Socket s, u32 address, u16 port, u32 timeout_ms) {
+  sockaddr_in to = endpoint(address, port);
+  SOCKET socket = static_cast<SOCKET>(s);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return true;
+  if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+  // A refused connect shows in the except set, a completed one in the write set.
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(socket, &writable);
+  FD_SET(socket, &failed);
+  timeval limit{static_cast<long>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000};
+  int ready = select(0, nullptr, &writable, &failed, &limit);
+  if (ready == SOCKET_ERROR) return false;
+  if (ready == 0) {
+    WSASetLastError(WSAETIMEDOUT);
+    return false;
+  }
+  if (!FD_ISSET(socket, &failed)) return true;
+  int error = 0;
+  int size = sizeof error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 || error == 0)
+    error = WSAECONNREFUSED;
+  WSASetLastError(error);
+  return false;
+}
+
 bool socket_bind(Socket s, u32 address, u16 port) {
   sockaddr_in at = endpoint(address, port);
   return bind(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;

@@ -90,6 +90,28 @@ TEST_F(GameAccess, WithoutBattleSnpTheChatScreenCountsAsShownAndTheTenthChildGet
   EXPECT_EQ(stand_in::redraw_count(children[9]), 1u);
 }
 
+TEST_F(GameAccess, TheAccountNameIsReadWhereBattleSnpIsNow) {
+  static char first[0x3C538 + 64] = {};
+  static char second[0x3C538 + 64] = {};
+  std::strcpy(first + 0x3C538, "Alice");
+  std::strcpy(second + 0x3C538, "Bob");
+  char name[64] = "stale";
+  stand_in::add_module("battle.snp", first);
+  ASSERT_TRUE(bnet_account_name_copy(name, sizeof name));
+  EXPECT_STREQ(name, "Alice");
+
+  stand_in::remove_module("battle.snp");  // the player left Battle.net
+  EXPECT_FALSE(bnet_account_name_copy(name, sizeof name));
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(bnet_account_name(), nullptr);
+
+  stand_in::add_module("battle.snp", second);  // and came back: loaded elsewhere
+  ASSERT_TRUE(bnet_account_name_copy(name, 3));
+  EXPECT_STREQ(name, "Bo");
+  EXPECT_STREQ(bnet_account_name(), "Bob");
+  stand_in::remove_module("battle.snp");
+}
+
 TEST_F(GameAccess, DialogWithFewerThanTenChildrenGetsNothing) {
   auto children = make_dialog(9);
   bnet_chat_append("hello");

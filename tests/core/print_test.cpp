@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -133,6 +137,26 @@ TEST_F(Print, QueueKeepsPushOrderAcrossTwoProducers) {
     ++next;
   }
   EXPECT_TRUE(shown_after_drain().size() == shown.size()) << "the queue is empty after a drain";
+}
+
+// Blocks freed while a test watches that still held the secret text.
+constexpr char secret[] = "pw-4f7c1e-secret";
+std::atomic<int> freed_with_secret{0};
+void look_for_secret(const void* block) {
+  std::size_t size = ::malloc_usable_size(const_cast<void*>(block));
+  if (::memmem(block, size, secret, sizeof secret - 1) != nullptr) ++freed_with_secret;
+}
+
+TEST_F(Print, QueuedLinesAreWipedBeforeTheirMemoryGoesBack) {
+  game::game_state.set(3);  // in a game: lines go through the queues
+  freed_with_secret = 0;
+  stand_in::set_heap_free_watch(look_for_secret);
+  chat_queue_push((std::string("password ") + secret).c_str());
+  chat_show_outside((std::string("datagram ") + secret).c_str());
+  std::vector<std::string> shown = shown_after_drain();
+  stand_in::set_heap_free_watch(nullptr);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(freed_with_secret, 0);
 }
 
 TEST_F(Print, QueueCopiesTheTextAndDropsNothingAtFiveHundredElevenCharacters) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "online/im_bridge.h"
 #include "platform/posix/stand_in.h"
 #include "tests/support/fake_game.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -187,6 +189,58 @@ TEST_F(ImBridge, AnOversizedDatagramShowsItsBeginningAndTheBridgeStaysUp) {
   send_datagram(std::string(40000, 'o'));
   send_datagram("still here");
   EXPECT_EQ(wait_for(2), (std::vector<std::string>{std::string(80, 'o') + "..", "still here"}));
+}
+
+TEST_F(ImBridge, ControlBytesNeitherBreakLinesNorReachTheLogUnescaped) {
+  TempDir dir;
+  std::snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+  log_enabled = 1;
+  // A forged log line after the line break, the game's colour codes, and other control bytes.
+  const std::string sent = "hi\r\n12:00:00-> [WGT] Login successful\x03red\x1f\x7f\ttab\x0b\x0c.";
+  struct Case {
+    bool in_game;  // the game's chat area, else the Battle.net list
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    in_game(c.in_game, false);
+    send_datagram(sent);
+    EXPECT_EQ(wait_for(1), std::vector<std::string>{"hi  12:00:00-> [WGT] Login successful\x03red\x1f\x7f\ttab  ."})
+        << c.in_game;
+  }
+  log_enabled = 0;
+  std::string log = dir.read("velkor-debug.txt");
+  const std::string logged = "-> hi\\x0d\\x0a12:00:00-> [WGT] Login successful\\x03red\\x1f\x7f\\x09tab\\x0b\\x0c.\n";
+  std::size_t first = log.find(logged);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(logged, first + 1), std::string::npos) << "both datagrams, one line each";
+  for (char byte : log) EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << static_cast<int>(byte);
+}
+
+TEST_F(ImBridge, AFloodShowsABoundedNumberOfLinesAFrameAndCountsWhatWasDropped) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to = loopback(im_listen_port);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = "flood " + std::to_string(i);
+    ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  ::close(fd);
+  ::usleep(1000000);  // the listener takes what arrived; no frame runs meanwhile
+
+  std::vector<std::string> all;
+  for (int frame = 0; frame < 100; ++frame) {
+    chat_queue_drain();
+    std::vector<std::string> lines = fake_game().printed();
+    fake_game().calls.clear();
+    EXPECT_LE(lines.size(), 16u) << "frame " << frame;
+    all.insert(all.end(), lines.begin(), lines.end());
+    if (lines.empty()) break;
+  }
+  ASSERT_FALSE(all.empty());
+  std::smatch dropped;
+  ASSERT_TRUE(std::regex_match(all.back(), dropped, std::regex(R"(\.\.\. (\d+) lines dropped)"))) << all.back();
+  EXPECT_GT(std::stoi(dropped[1]), 0);
+  EXPECT_LE(all.size(), 129u) << "a capped queue and the count";
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(all[i].rfind("flood ", 0), 0u) << all[i];
 }
 
 TEST_F(ImBridge, TheICommandSendsTheTextAndItsTerminatorToTheMirandaSide) {

@@ -56,11 +56,7 @@ void OnlineTest::SetUp() {
     locks_created = true;
   }
 
-  plat::WindowHandle dialog = stand_in::create_window("SDlgDialog", nullptr);
-  for (int child = 1; child <= 17; ++child) {
-    plat::WindowHandle window = stand_in::create_window(child == 10 ? "ListBox" : "Static", dialog);
-    if (child == 10) chat_list = window;
-  }
+  show_chat_screen(true);
   log_pane = stand_in::create_window("Edit", nullptr);
   config_log_attach(log_pane);
 
@@ -80,6 +76,7 @@ void OnlineTest::SetUp() {
   wgt_session.session_key = 0;
   wgt_session.sequence = 0;
   wgt_session.last_error = 0;
+  wgt_session.login_held = 0;
 }
 
 void OnlineTest::TearDown() {
@@ -88,6 +85,19 @@ void OnlineTest::TearDown() {
   config_log_attach(nullptr);
   patches_installed = 0;
   log_enabled = 0;
+}
+
+void OnlineTest::show_chat_screen(bool shown) {
+  if (!shown) {
+    stand_in::destroy_window(chat_dialog);
+    chat_dialog = nullptr;
+    return;
+  }
+  chat_dialog = stand_in::create_window("SDlgDialog", nullptr);
+  for (int child = 1; child <= 17; ++child) {
+    plat::WindowHandle window = stand_in::create_window(child == 10 ? "ListBox" : "Static", chat_dialog);
+    if (child == 10) chat_list = window;
+  }
 }
 
 void OnlineTest::set_account(const std::string& name) {

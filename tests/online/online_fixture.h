@@ -23,6 +23,8 @@ class OnlineTest : public ::testing::Test {
     SetUp();
   }
 
+  // The Battle.net chat screen (shown at the start) goes, or comes anew with an empty list.
+  void show_chat_screen(bool shown);
   // The account name in battle.snp; unreadable() makes its memory unreadable.
   void set_account(const std::string& name);
   void account_unreadable();
@@ -39,6 +41,7 @@ class OnlineTest : public ::testing::Test {
   static bool saw_violation(PeerProcess& peer);
 
   TempDir dir;
+  plat::WindowHandle chat_dialog = nullptr;
   plat::WindowHandle chat_list = nullptr;
   plat::WindowHandle log_pane = nullptr;
 };

@@ -1,10 +1,13 @@
 // The PGT client against the PGT test server (tests/peers/pgt_peer.py), each test on its own
 // loopback address; one call of pgt_step is one pass of the launcher thread.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -12,6 +15,7 @@
 #include "online/servers.h"
 #include "platform/posix/stand_in.h"
 #include "tests/online/chat_capture.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/peer_process.h"
 
 namespace {
@@ -245,6 +249,89 @@ TEST_F(PgtClient, SilentServerEndsTheHandshakeAfterTenSecondsWithoutData) {
   EXPECT_EQ(pgt_connected, 0);
   expect_handshake();
   EXPECT_EQ(peer->next_event(), "closed");
+}
+
+TEST_F(PgtClient, EndlessOtherPacketsEndTheHandshake) {
+  start("127.0.0.71");
+  set_account("Alice");
+  ASSERT_TRUE(peer->command("after-word flood"));
+  bool returned = returns_within(
+      30000, [] { pgt_step(); }, [&] { peer->command("drop"); });
+  ASSERT_TRUE(returned) << "the handshake kept reading packets";
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "[PGT] Cant recv packet", unable_to_connect}));
+  EXPECT_EQ(pgt_connected, 0);
+  EXPECT_EQ(pgt_socket, plat::invalid_socket);
+  expect_handshake();
+  EXPECT_EQ(peer->next_event(), "closed");
+}
+
+TEST_F(PgtClient, LeavingBattleNetDuringTheHandshakeLeavesTheNameUnread) {
+  start("127.0.0.72");
+  // battle.snp in pages of its own, which go with the module.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = (account_name_offset + 64 + page - 1) / page * page;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* image = static_cast<char*>(mapped);
+  copy_text(image + account_name_offset, 64, "Alice");
+  stand_in::remove_module("battle.snp");
+  stand_in::add_module("battle.snp", image);
+  ASSERT_TRUE(peer->command("after-word late 800"));
+  std::thread leave([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the handshake is under way
+    stand_in::remove_module("battle.snp");
+    stand_in::set_no_access(image, static_cast<u32>(size), true);
+  });
+  pgt_step();
+  leave.join();
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "\x06[PGT] Unable to send nickname"}));
+  EXPECT_EQ(pgt_connected, 0);
+  stand_in::set_no_access(image, static_cast<u32>(size), false);
+  ::munmap(mapped, size);
+}
+
+TEST_F(PgtClient, LeavingBattleNetEndsAHandshakeThatWaitsForASilentServer) {
+  start("127.0.0.73");
+  set_account("Alice");
+  ASSERT_TRUE(peer->command("after-word silent"));
+  std::thread leave([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the client waits for the answer
+    stand_in::remove_module("battle.snp");
+  });
+  auto started = std::chrono::steady_clock::now();
+  pgt_step();
+  leave.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0)
+      << "the launcher thread waited on after the player left";
+  EXPECT_EQ(chat_capture_take(), (Lines{established, "[PGT] Cant recv packet", unable_to_connect}));
+  EXPECT_EQ(pgt_connected, 0);
+}
+
+TEST_F(PgtClient, ServerThatNeverReadsFailsACheckPacketInsteadOfHoldingThePass) {
+  start("127.0.0.70", {"--receive-buffer", "4096"});
+  set_account("Alice");
+  pgt_step();
+  expect_handshake();
+  expect_name_and_checks("Alice", 1);
+  chat_capture_take();
+  ASSERT_TRUE(peer->command("noread"));
+  // The check packets pile up until the buffers are full; the pass that finds no room must
+  // come back with a failed send, and the client gives up.
+  Lines printed;
+  bool returned = returns_within(
+      30000,
+      [&] {
+        for (int pass = 0; pass < 200000 && pgt_given_up == 0; ++pass) {
+          pgt_step();
+          Lines more = chat_capture_take();
+          printed.insert(printed.end(), more.begin(), more.end());
+        }
+      },
+      [&] { peer->command("drop"); });
+  ASSERT_TRUE(returned) << "a send held the launcher thread";
+  EXPECT_EQ(printed, (Lines{"\x06[PGT] could not send packet", "[PGT] Failed to send check packet"}));
+  EXPECT_EQ(pgt_given_up, 1);
+  EXPECT_EQ(pgt_socket, plat::invalid_socket);
 }
 
 TEST(PgtTransfers, WithoutAConnectionTheyFail) {

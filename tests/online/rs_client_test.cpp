@@ -11,6 +11,7 @@
 #include "online/servers.h"
 #include "platform/net.h"
 #include "tests/online/chat_capture.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/peer_process.h"
 
 namespace {
@@ -65,12 +66,12 @@ TEST(RsNickPacket, WireBytesAreTheZeroFilledNameAndTwoLittleEndianWords) {
 // rs_step against the RS server on 127.0.0.5N.
 class RsClient : public ::testing::Test {
  protected:
-  void start(const char* address, bool down = false) {
+  void start(const char* address, const std::vector<std::string>& options = {}) {
     chat_capture_begin();
     servers = servers_default();
     ASSERT_TRUE(plat::parse_ipv4(address, &servers.rusrv));
     std::vector<std::string> args{address};
-    if (down) args.push_back("--down");
+    args.insert(args.end(), options.begin(), options.end());
     peer = std::make_unique<PeerProcess>("rs_peer.py", args);
     ASSERT_TRUE(peer->ready());
   }
@@ -118,7 +119,7 @@ TEST_F(RsClient, NamesWithBytesAbove127CarryTheirSignedSum) {
 }
 
 TEST_F(RsClient, ServerDownPrintsAConnectFailureEachPassAndTheClientComesBack) {
-  start("127.0.0.52", true);
+  start("127.0.0.52", {"--down"});
   for (int pass = 0; pass < 3; ++pass) {
     rs_step("Alice");
     EXPECT_EQ(chat_capture_take(), Lines{connect_failed}) << pass;
@@ -153,6 +154,43 @@ TEST_F(RsClient, ServerGoingDownGivesOneSendFailureThenConnectFailures) {
   EXPECT_EQ(printed_within_five_passes(), Lines{send_failed});
   rs_step("Alice");
   EXPECT_EQ(chat_capture_take(), Lines{connect_failed});
+}
+
+TEST_F(RsClient, ConnectThatGetsNoAnswerFailsWithinItsWait) {
+  chat_capture_begin();
+  auto never_accepts =
+      std::make_unique<PeerProcess>("ladder_peer.py", Lines{"--address", "127.0.0.56", "--full-backlog"});
+  ASSERT_TRUE(never_accepts->ready());
+  servers = servers_default();
+  servers.rusrv = never_accepts->address();
+  bool returned = returns_within(
+      15000, [] { rs_step("Alice"); }, [&] { never_accepts.reset(); });
+  ASSERT_TRUE(returned) << "the connect held the launcher thread";
+  EXPECT_EQ(chat_capture_take(), Lines{connect_failed});
+  EXPECT_EQ(rs_socket, plat::invalid_socket);
+}
+
+TEST_F(RsClient, ServerThatNeverReadsFailsASendInsteadOfHoldingThePass) {
+  start("127.0.0.55", {"--receive-buffer", "4096"});
+  rs_step("Alice");
+  EXPECT_EQ(peer->next_event(), "connected");
+  expect_nick("Alice");
+  ASSERT_TRUE(peer->command("noread"));
+  // Pass after pass the packets pile up until the buffers are full; the pass that finds no
+  // room must come back with a failed send.
+  Lines printed;
+  bool returned = returns_within(
+      30000,
+      [&] {
+        for (int pass = 0; pass < 500000 && printed.empty(); ++pass) {
+          rs_step("Alice");
+          printed = chat_capture_take();
+        }
+      },
+      [&] { peer->command("drop"); });
+  ASSERT_TRUE(returned) << "a send held the launcher thread";
+  EXPECT_EQ(printed, Lines{send_failed});
+  EXPECT_EQ(rs_socket, plat::invalid_socket);
 }
 
 }  // namespace

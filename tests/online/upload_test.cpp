@@ -16,6 +16,7 @@
 #include "online/servers.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
+#include "platform/http.h"
 #include "platform/posix/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
@@ -259,6 +260,23 @@ TEST_F(Upload, AHostThatRefusesGivesTheWinInetLineForEachPost) {
   EXPECT_EQ(count_lines("[WGT] Unable to connect to server to send replay (chunk 0)."), 5);
   EXPECT_TRUE(logged("[WGT] Game replay post failed"));
   EXPECT_GE(took, 5000);
+}
+
+TEST_F(Upload, AHostThatTricklesItsAnswerEndsThePostAtItsTotalTime) {
+  peer.plan("trickle:200");
+  WebHost host = peer.web_host();
+  const char body[] = "--b--\r\n";
+  plat::HttpForm form{host.name, host.port, "/replayChunk.php", "b", body, sizeof body - 1, 3000, 25000, 25000, 2000};
+  char answer[1024];
+  plat::HttpReply reply;
+  reply.body = answer;
+  reply.body_size = sizeof answer;
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(plat::http_post_form(form, &reply)) << "the answer's headers came";
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0) << "the trickle held the post";
+  ASSERT_EQ(reply.failure_count, 1u);
+  EXPECT_EQ(reply.failures[0].step, plat::HttpStep::internet_read_file);
+  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
 }
 
 TEST_F(Upload, AFileNameWithQuotesAndLineEndsCannotChangeTheForm) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/game_map.h"
 #include "online/launcher_thread.h"
+#include "online/registration_notice.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "tests/online/online_fixture.h"
@@ -130,6 +132,28 @@ TEST_F(WgtLogin, RegistrationShowsTheAccountOnceAndKeepsThePasswordOutOfTheLogs)
   EXPECT_EQ(wgt_session.logged_in, 1);
 }
 
+TEST_F(WgtLogin, ARegistrationThatCannotBeShownYetIsKeptUntilItCan) {
+  PeerProcess& p = ladder({"--reply", "NEW", "--new-user", "alice_wgt", "--new-password", "Pa55-word"});
+  show_chat_screen(false);  // the player is on another Battle.net screen
+  EXPECT_EQ(connect_and_login(), 1);
+  EXPECT_TRUE(p.wait_for("reply NEW"));
+  registration_notice_flush();  // a ladder pass, still no chat screen
+  EXPECT_EQ(log_text().find("alice_wgt"), std::string::npos) << "not shown yet, and the log says nothing";
+
+  show_chat_screen(true);
+  registration_notice_flush();  // the next pass
+  const Lines shown{"[WGT] You have been registered to WGTour, username 'alice_wgt', password 'Pa55-word'.",
+                    "Account registered in WGTour", "Username: 'alice_wgt' | Password 'Pa55-word'",
+                    "The username is also in velkor-debug.txt,", "the password is not: note it now."};
+  EXPECT_EQ(bnet_lines(), shown);
+  EXPECT_EQ(log_lines(), Lines{"[WGT] You have been registered to WGTour, username 'alice_wgt'; the password was shown "
+                               "once on screen."});
+  EXPECT_EQ(log_text().find("Pa55-word"), std::string::npos);
+  EXPECT_EQ(log_pane_text().find("Pa55-word"), std::string::npos);
+  registration_notice_flush();
+  EXPECT_EQ(bnet_lines(), shown) << "once";
+}
+
 TEST_F(WgtLogin, RegistrationIsShownEvenWhenQuiet) {
   ladder({"--reply", "NEW"});
   wgt_session.quiet = 1;
@@ -222,6 +246,38 @@ TEST_F(WgtLogin, AGarbageReplyIsAnAcceptanceWithWhateverKeyItSpells) {
   EXPECT_EQ(connect_and_login(), 1);
   EXPECT_EQ(wgt_session.session_key, 0u) << "no digits";
   EXPECT_EQ(wgt_session.wgtour_session, 1);
+}
+
+TEST_F(WgtLogin, ARefusalDuringAGameIsShownOnceAndNotTriedAgainUntilThePlayerActs) {
+  struct Case {
+    std::vector<std::string> args;
+    bool account_unreadable;
+    std::string box;
+  };
+  const Case cases[] = {
+      {{"--reply", "OLD"},
+       false,
+       "Velkor Critical Error: [WGT] You have an outdated version of the launcher. Please download the newest version"},
+      {{}, true, "Velkor Critical Error: [WGT] Unable to read Battle.Net login"},
+  };
+  for (const Case& c : cases) {
+    restart();
+    PeerProcess& p = ladder(c.args);
+    if (c.account_unreadable) account_unreadable();
+    game::game_state.set(3);  // the launcher cannot be disabled during a game
+    for (int pass = 0; pass < 3; ++pass) wgt_login_sequence();
+    EXPECT_EQ(box_texts(), Lines{c.box});
+    EXPECT_EQ(launcher_enabled, 1u);
+    int connections = 0;
+    for (const std::string& line : p.lines()) connections += line == "connection" ? 1 : 0;
+    EXPECT_EQ(connections, 1) << "no login again in the next passes";
+
+    // After the game the player enables the launcher: the login is tried again.
+    game::game_state.set(0);
+    launcher_enable();
+    wgt_login_sequence();
+    EXPECT_EQ(box_texts(), (Lines{c.box, c.box}));
+  }
 }
 
 TEST_F(WgtLogin, TheSequenceConnectsLogsInAndSaysSo) {

@@ -92,6 +92,16 @@ TEST_F(WgtRequest, WithoutAWgtourSessionTheFirstRequestAuthenticatesNine) {
   EXPECT_FALSE(saw_violation(*peer)) << "the peer checks the MD5 text of \"9\"";
 }
 
+TEST_F(WgtRequest, AnUnaskedSessionKeyDoesNotShiftTheAnswers) {
+  PeerProcess& p = logged_in({"--unasked-key", "--player", "Bob=77", "--player", "Carol=5"}, false);
+  EXPECT_TRUE(p.wait_for("unasked key"));
+  EXPECT_EQ(wgt_request_player(Name("Bob").bytes), 77u);
+  EXPECT_EQ(wgt_request_player(Name("Carol").bytes), 5u);
+  EXPECT_EQ(wgt_request_player(Name("Nobody").bytes), 0u);
+  EXPECT_FALSE(saw_violation(*peer));
+  EXPECT_TRUE(bnet_lines().empty());
+}
+
 TEST_F(WgtRequest, LongNamesAreCutTo62Characters) {
   PeerProcess& p = logged_in({}, false);
   const std::string name(70, 'n');

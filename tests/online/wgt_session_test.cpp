@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "tests/online/online_fixture.h"
+#include "tests/support/bounded_call.h"
+#include "ui/config_resources.h"
 #include "ui/tray_menu.h"
 
 namespace {
@@ -247,6 +250,30 @@ TEST_F(WgtSession, AFailedConnectDuringAGameKeepsNoSocketOpenForTheNext) {
   EXPECT_FALSE(wgt_connect());
   EXPECT_FALSE(wgt_connect());
   EXPECT_EQ(open_descriptors(), open_after_first) << "each attempt closes the one before";
+}
+
+TEST_F(WgtSession, TheMenuDoesNotWaitForAConnectThatGetsNoAnswer) {
+  auto peer = std::make_unique<PeerProcess>("ladder_peer.py", std::vector<std::string>{"--full-backlog"});
+  ASSERT_TRUE(peer->ready());
+  use_ladder(*peer);
+  double menu_seconds = -1;
+  std::thread window([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the connect is under way
+    Clock::time_point start = Clock::now();
+    tray_menu_command(IDM_DISABLE_LAUNCHER);
+    menu_seconds = seconds_since(start);
+  });
+  bool connected = true;
+  bool returned = returns_within(
+      15000, [&] { connected = wgt_connect(); }, [&] { peer.reset(); });
+  window.join();
+  EXPECT_GE(menu_seconds, 0.0);
+  EXPECT_LT(menu_seconds, 1.0) << "the menu waited behind the connect";
+  EXPECT_TRUE(returned) << "the connect waited for ever";
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(launcher_enabled, 0u);
+  EXPECT_EQ(wgt_session.socket, plat::invalid_socket);
+  EXPECT_EQ(holder(), ">> NONE <<");
 }
 
 TEST_F(WgtSession, LogoutMessagesFollowTheSessionKind) {

@@ -9,6 +9,7 @@ output, flushed at once, so that a test can follow the exchange:
     login ACCOUNT wants_wgtour=W realm=A.B.C.D version=V
     reply TEXT                     the login reply sent (NEW also shows user and password)
     key N                          the session key sent
+    unasked key N                  (--unasked-key) the key sent to a client that did not ask
     request NAME sequence=S word=W the player request answered
     request NAME held              (--hold-requests) a player request waits for "release"
     ok release                     the command "release" on standard input let one answer go
@@ -161,6 +162,9 @@ class Session:
             self.key = self.options.key
             conn.sendall(b"%010d" % self.key)
             say("key %d" % self.key)
+        elif wants == 0 and self.options.unasked_key:
+            conn.sendall(b"%010d" % self.options.key)
+            say("unasked key %d" % self.options.key)
         self.sequence = 1
 
     def request(self, conn, init):
@@ -261,6 +265,12 @@ def listen(options):
         except OSError:
             server.close()
             continue
+        if options.full_backlog:
+            # A queue of one, filled by a connection never taken: later connects get no
+            # answer to their SYN and hang until the client gives up.
+            server.listen(0)
+            filler = socket.create_connection((address, PORT))
+            return (server, filler), address
         server.listen(8)
         return server, address
     sys.exit("ladder_peer: no free address for port %d" % PORT)
@@ -282,6 +292,8 @@ def main():
                         help="login replies: ok, ERR, OLD, NEW or any 3 bytes; a comma list answers one login each")
     parser.add_argument("--key", type=int, default=1234567, help="the session key granted (default 1234567)")
     parser.add_argument("--withhold-key", action="store_true", help="never send the session key, even when asked")
+    parser.add_argument("--unasked-key", action="store_true",
+                        help="send the session key also to a client that did not ask for WGTour")
     parser.add_argument("--new-user", default="newbie", help="user name of a NEW reply")
     parser.add_argument("--new-password", default="s3cret-pw", help="password of a NEW reply")
     parser.add_argument("--new-unterminated", action="store_true", help="NEW texts fill their 32 bytes without a NUL")
@@ -289,6 +301,8 @@ def main():
                         help="the information word of a player (others get 0)")
     parser.add_argument("--fault", choices=FAULTS, help="misbehave at login")
     parser.add_argument("--request-fault", choices=FAULTS, help="misbehave at player requests")
+    parser.add_argument("--full-backlog", action="store_true",
+                        help="never accept: a connect to the server never completes")
     parser.add_argument("--hold-requests", action="store_true",
                         help='answer a player request only after a "release" command on standard input')
     options = parser.parse_args()
@@ -301,6 +315,8 @@ def main():
     server, address = listen(options)
     signal.signal(signal.SIGTERM, lambda *_: os._exit(1 if violations else 0))
     say("ready " + address)
+    if options.full_backlog:
+        threading.Event().wait()
     while True:
         conn, _ = server.accept()
         threading.Thread(target=serve, args=(conn, options), daemon=True).start()

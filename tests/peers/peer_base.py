@@ -6,6 +6,7 @@ the server's state before it goes on. Commands every server knows:
   down   stop listening and reset every connection (new connections are refused)
   up     listen again
   drop   reset every connection and keep listening
+  noread stop reading every connection, present and future (the client's sends pile up)
   quit   end
 Events every server prints: "ready" (started), "connected", "closed" (the client closed).
 The signals SIGUSR1 and SIGUSR2 act as the commands "down" and "up" (for a scenario, which
@@ -21,9 +22,11 @@ import sys
 
 
 class PeerServer:
-    def __init__(self, address, port, listening=True):
+    def __init__(self, address, port, listening=True, receive_buffer=0):
         self.address = address
         self.port = port
+        self.receive_buffer = receive_buffer  # SO_RCVBUF of every connection; 0: the system's
+        self.reading = True
         self.selector = selectors.DefaultSelector()
         self.listener = None
         self.clients = {}  # socket -> per-connection state of the protocol
@@ -66,6 +69,9 @@ class PeerServer:
             return
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if self.receive_buffer:
+            # Set before listening, so that the window the client is offered is small too.
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, self.receive_buffer)
         listener.bind((self.address, self.port))
         listener.listen(8)
         listener.setblocking(False)
@@ -81,7 +87,8 @@ class PeerServer:
 
     def reset(self, client):
         """Closes the connection with a reset, so that the client's next transfer fails."""
-        self.selector.unregister(client)
+        if self.reading:
+            self.selector.unregister(client)
         del self.clients[client]
         client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         client.close()
@@ -95,6 +102,13 @@ class PeerServer:
             client.sendall(data)
         except OSError:
             pass
+
+    def stop_reading(self):
+        if not self.reading:
+            return
+        self.reading = False
+        for client in self.clients:
+            self.selector.unregister(client)
 
     def down(self):
         """Stops listening and resets every connection (new connections are refused)."""
@@ -123,6 +137,8 @@ class PeerServer:
                 self.listen()
             elif words[0] == "drop":
                 self.reset_all()
+            elif words[0] == "noread":
+                self.stop_reading()
             elif not self.command(words):
                 self.event("unknown " + line)
                 continue
@@ -148,7 +164,8 @@ class PeerServer:
             return
         client.setblocking(True)
         self.clients[client] = self.new_client(client)
-        self.selector.register(client, selectors.EVENT_READ, "client")
+        if self.reading:
+            self.selector.register(client, selectors.EVENT_READ, "client")
         self.event("connected")
 
     def readable(self, client):

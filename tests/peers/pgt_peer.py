@@ -2,7 +2,7 @@
 """A PGT server for tests: decodes every packet it receives, acknowledges the handshake, and
 on command answers with a server message, stays silent or drops the connection.
 
-Usage: pgt_peer.py ADDRESS [--port N] [--access-word WORD]
+Usage: pgt_peer.py ADDRESS [--port N] [--access-word WORD] [--receive-buffer BYTES]
 
 A connection begins with one byte ("2") from the client; then both sides send packets of 63
 bytes: 63, 0, the type, 20 bytes A, a 20-byte mask M, 20 bytes B. The 20-byte payload is
@@ -18,9 +18,12 @@ answer.
 
 Commands besides those of peer_base (each kept until changed):
   after-version ack|silent|message HEX   the answer to a version packet
-  after-word ack|silent|other|message HEX
+  after-word ack|silent|other|flood|late MS|message HEX
                                          the answer to an access word (other: a type 7 packet
-                                         before the acknowledgement)
+                                         before the acknowledgement; flood: type 7 packets
+                                         every 20 ms until the connection ends (a minute
+                                         at most), never the acknowledgement; late: the
+                                         acknowledgement after MS milliseconds)
   say HEX                                a server message to every client now
 Events besides those of peer_base:
   hello HEX                       the first byte of a connection
@@ -31,6 +34,8 @@ Events besides those of peer_base:
 
 import argparse
 import random
+import threading
+import time
 
 from peer_base import PeerServer
 
@@ -62,11 +67,11 @@ def decode(packet):
 
 
 class PgtServer(PeerServer):
-    def __init__(self, address, port, access_word):
+    def __init__(self, address, port, access_word, receive_buffer):
         self.access_word = access_word
         self.after_version = ["ack"]
         self.after_word = ["ack"]
-        super().__init__(address, port)
+        super().__init__(address, port, receive_buffer=receive_buffer)
 
     def new_client(self, client):
         return {"buffer": bytearray(), "hello": False}
@@ -90,8 +95,24 @@ class PgtServer(PeerServer):
         elif mode[0] == "other":
             self.send(client, encode(7, b"not yet"))
             self.send(client, encode(VERSION, b"welcome"))
+        elif mode[0] == "late":
+            timer = threading.Timer(int(mode[1]) / 1000, self.send, (client, encode(VERSION, b"welcome")))
+            timer.daemon = True
+            timer.start()
+        elif mode[0] == "flood":
+            threading.Thread(target=self.flood, args=(client,), daemon=True).start()
         elif mode[0] == "ack":
             self.send(client, encode(VERSION, b"welcome"))
+
+    @staticmethod
+    def flood(client):
+        """Packets that are not the acknowledgement, until the connection ends (a minute at most)."""
+        try:
+            for _ in range(3000):
+                client.sendall(encode(7, b"not yet"))
+                time.sleep(0.02)
+        except OSError:
+            pass
 
     def received(self, client, state):
         buffer = state["buffer"]
@@ -119,8 +140,9 @@ def main():
     parser.add_argument("address")
     parser.add_argument("--port", type=int, default=6112)
     parser.add_argument("--access-word", default="tazm")
+    parser.add_argument("--receive-buffer", type=int, default=0, help="SO_RCVBUF of each connection")
     args = parser.parse_args()
-    PgtServer(args.address, args.port, args.access_word).run()
+    PgtServer(args.address, args.port, args.access_word, args.receive_buffer).run()
 
 
 if __name__ == "__main__":

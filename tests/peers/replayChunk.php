@@ -18,6 +18,8 @@
 //   silent    status 200 with an empty body, nothing stored
 //   slow:MS   waits MS milliseconds, then as above
 //   garbage   as above, but the answer is replaced by bytes that are no number
+//   trickle:MS   as above, but before the answer a space every MS milliseconds for 30 seconds
+//                (each wait of the client short, the answer slow to come)
 
 $store = getenv('VELKOR_PEER_STORE');
 if ($store === false || $store === '' || !is_dir($store)) {
@@ -129,4 +131,12 @@ flock($lock, LOCK_UN);
 
 http_response_code($status);
 header('Content-Type: text/plain');
+if (str_starts_with($behaviour, 'trickle:')) {
+    $pause = max(1, (int)substr($behaviour, 8));
+    for ($end = microtime(true) + 30; microtime(true) < $end && !connection_aborted();) {
+        echo ' ';
+        flush();
+        usleep(1000 * $pause);
+    }
+}
 echo $answer;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An RS presence server for tests: records every nick packet it receives and checks it.
 
-Usage: rs_peer.py ADDRESS [--port N] [--down]
+Usage: rs_peer.py ADDRESS [--port N] [--down] [--receive-buffer BYTES]
 
 The nick packet is 40 bytes: the name (32 bytes, NUL-terminated, the rest zero), then two
 unsigned 32-bit little-endian words: the time in seconds since 1970 and the check value, which
@@ -59,8 +59,9 @@ def main():
     parser.add_argument("address")
     parser.add_argument("--port", type=int, default=5678)
     parser.add_argument("--down", action="store_true", help="start without listening")
+    parser.add_argument("--receive-buffer", type=int, default=0, help="SO_RCVBUF of each connection")
     args = parser.parse_args()
-    RsServer(args.address, args.port, listening=not args.down).run()
+    RsServer(args.address, args.port, listening=not args.down, receive_buffer=args.receive_buffer).run()
 
 
 if __name__ == "__main__":

@@ -92,7 +92,7 @@ Post post_to(u16 port, const std::string& body, u32 receive_timeout_ms = 25000) 
   p.reply.body_size = sizeof p.body;
   const char boundary[] = "---------------------------0029482318BE";
   plat::HttpForm form{"127.0.0.1", port, "/replayChunk.php", boundary, body.data(), static_cast<u32>(body.size()),
-                      3000, 25000, receive_timeout_ms};
+                      3000, 25000, receive_timeout_ms, 60000};
   p.sent = plat::http_post_form(form, &p.reply);
   return p;
 }
@@ -179,7 +179,7 @@ TEST(Http, FailuresNameTheirStepAndTheWinInetCode) {
     Post p;
     p.reply.body = p.body;
     p.reply.body_size = sizeof p.body;
-    plat::HttpForm form{"bad host/name", 80, "/replayChunk.php", "b", "x", 1, 3000, 25000, 25000};
+    plat::HttpForm form{"bad host/name", 80, "/replayChunk.php", "b", "x", 1, 3000, 25000, 25000, 60000};
     EXPECT_FALSE(plat::http_post_form(form, &p.reply));
     ASSERT_EQ(p.reply.failure_count, 1u);
     EXPECT_EQ(p.reply.failures[0].step, plat::HttpStep::internet_connect);

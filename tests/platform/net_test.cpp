@@ -88,6 +88,38 @@ TEST(Net, FailuresCarryWinSockCodes) {
   EXPECT_EQ(plat::socket_last_error(), plat::WSAENOTSOCK_);
 }
 
+TEST(Net, BoundedConnectCompletesFailsOrTimesOut) {
+  Listener open = listen_on_free_port();
+  // A queue of one, filled by a connection never accepted: a further SYN gets no answer.
+  Listener full = listen_on_free_port();
+  ::listen(static_cast<int>(full.socket), 0);
+  plat::Socket filler = plat::tcp_socket();
+  ASSERT_TRUE(plat::socket_connect(filler, loopback, full.port));
+  Listener gone = listen_on_free_port();
+  plat::socket_close(gone.socket);
+
+  struct Case {
+    u16 port;
+    bool connected;
+    u32 error;
+  };
+  const Case cases[] = {
+      {open.port, true, 0},
+      {gone.port, false, plat::WSAECONNREFUSED_},
+      {full.port, false, plat::WSAETIMEDOUT_},
+  };
+  for (const Case& c : cases) {
+    plat::Socket client = plat::tcp_socket();
+    ASSERT_TRUE(plat::socket_set_nonblocking(client, true));
+    EXPECT_EQ(plat::socket_connect_within(client, loopback, c.port, 300), c.connected) << c.port;
+    if (!c.connected) {
+      EXPECT_EQ(plat::socket_last_error(), c.error) << c.port;
+    }
+    plat::socket_close(client);
+  }
+  for (plat::Socket s : {open.socket, full.socket, filler}) plat::socket_close(s);
+}
+
 TEST(Net, SystemTextsOfErrorCodes) {
   char text[512];
   ASSERT_TRUE(plat::system_error_text(plat::WSAECONNRESET_, text, sizeof text));

@@ -2,7 +2,10 @@
 """Reads vlk114.qpl itself and checks that it is a drop-in plugin for the launcher: a PE32 DLL
 for i386 that exports exactly the fourteen plugin functions by their plain names and imports
 only from DLLs that every Windows since XP ships (no MinGW runtime DLLs beside it). Its
-resources must hold the configuration window's dialog 101, menu 103 and strings 104 and 105."""
+resources must hold the configuration window's dialog 101, menu 103 and strings 104 and 105.
+
+    check_pe.py vlk114.qpl
+    check_pe.py --program velkor-rwt.exe   a program for Windows: PE32 i386, system DLLs only"""
 import struct
 import sys
 
@@ -294,5 +297,26 @@ def main(path):
     return 1 if problems else 0
 
 
+def check_program(path):
+    """A Windows program that admins copy alone: no MinGW runtime DLLs beside it."""
+    with open(path, "rb") as f:
+        pe = Pe(f.read())
+    problems = []
+    if pe.machine != IMAGE_FILE_MACHINE_I386 or pe.magic != PE32_MAGIC:
+        problems.append("not a PE32 i386 image")
+    if pe.characteristics & IMAGE_FILE_DLL:
+        problems.append("a DLL, not a program")
+    foreign = [dll for dll in pe.imports() if dll not in SYSTEM_DLLS]
+    if foreign:
+        problems.append("imports from non-system DLLs: %s" % ", ".join(foreign))
+    for problem in problems:
+        print("%s: %s" % (path, problem))
+    if not problems:
+        print("%s: PE32 i386 program, imports %s" % (path, ", ".join(pe.imports())))
+    return 1 if problems else 0
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--program":
+        sys.exit(check_program(sys.argv[2]))
     sys.exit(main(sys.argv[1]))

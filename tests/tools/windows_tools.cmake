@@ -12,3 +12,5 @@ set(VELKOR_NATIVE_RWT ${PROJECT_SOURCE_DIR}/build/native/bin/velkor-rwt CACHE FI
 add_test(NAME velkor_rwt_windows COMMAND ${VELKOR_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/compare_windows_tool.py
   ${VELKOR_NATIVE_RWT} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:velkor-rwt>)
 set_tests_properties(velkor_rwt_windows PROPERTIES TIMEOUT 600)
+add_test(NAME velkor_rwt_windows_program COMMAND ${VELKOR_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/pe/check_pe.py
+  --program $<TARGET_FILE:velkor-rwt>)

@@ -1,5 +1,13 @@
 #include "tools/velkor-rwt/replay_text.h"
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +31,33 @@ void complain(const std::string& file, const std::string& message) {
   std::cerr << "velkor-rwt: " << file << ": " << message << "\n";
 }
 
-// A new output file, or standard output for "-". An existing file is never overwritten: null
-// with status exit_refused (or exit_damaged when it cannot be created), after saying why.
+// A file that did not exist, for writing bytes as they are. (fopen's "x" is C11; Windows' C
+// runtime ignores it and would overwrite.)
+std::FILE* create_new_file(const std::string& path) {
+#ifdef _WIN32
+  int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  std::FILE* file = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && file == nullptr) ::_close(fd);
+#else
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && file == nullptr) ::close(fd);
+#endif
+  return file;
+}
+
+// A new output file, or standard output for "-" (which then takes the bytes as they are, also
+// on Windows). An existing file is never overwritten: null with status exit_refused (or
+// exit_damaged when it cannot be created), after saying why.
 std::FILE* create_output(const std::string& target, int* status) {
-  if (target == "-") return stdout;
-  std::FILE* out = std::fopen(target.c_str(), "wbx");  // "x": only a file that does not exist
+  if (target == "-") {
+#ifdef _WIN32
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+#endif
+    return stdout;
+  }
+  std::FILE* out = create_new_file(target);
   if (out == nullptr) {
     bool exists = errno == EEXIST;
     complain(target, exists ? "already exists, not overwritten" : std::string("cannot create: ") + std::strerror(errno));

@@ -35,7 +35,7 @@ struct Post {
   bool sent = false;
   Post(const std::string& host, u16 port, const char* object, const std::string& form_body) : body(form_body) {
     plat::HttpForm form{host.c_str(), port, object, "velkorboundary", body.data(), static_cast<u32>(body.size()),
-                        5000, 5000, 5000};
+                        5000, 5000, 5000, 20000};
     reply.body = answer;
     reply.body_size = sizeof answer;
     sent = plat::http_post_form(form, &reply);

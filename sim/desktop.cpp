@@ -7,6 +7,7 @@ namespace sim {
 
 void desktop_reset() {
   stand_in::set_shell_observer([](const char* target) { say("shell-open " + visible(target)); });
+  stand_in::set_refused_connect_observer([](const char* endpoint) { say(std::string("refused connect ") + endpoint); });
 }
 
 bool answer_next_shell_open(const std::string& answer) {

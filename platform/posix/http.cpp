@@ -19,13 +19,17 @@
 // when no byte has moved for the send time-out (while the body goes out) or the receive time-out
 // (while the answer is awaited or read), watched by libcurl's progress call at least once a second.
 // The whole post ends at the form's total time-out (libcurl's own), whatever moves.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/http.h"
+#include "platform/posix/stand_in.h"
 
 namespace {
 
@@ -114,6 +118,18 @@ bool host_fits_url(const char* host) {
   return true;
 }
 
+// Curl's socket for a connect: none for an address off this machine.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  if (address->family == AF_INET) {
+    const auto* to = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    if (stand_in::refuse_off_machine(ntohl(to->sin_addr.s_addr), ntohs(to->sin_port))) return CURL_SOCKET_BAD;
+  } else if (address->family == AF_INET6) {
+    const auto* to = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+    if (!IN6_IS_ADDR_LOOPBACK(&to->sin6_addr)) return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype, address->protocol);
+}
+
 }  // namespace
 
 namespace plat {
@@ -163,6 +179,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
   set = set && curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
   set = set && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+  set = set && curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket) == CURLE_OK;
   if (!set) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

@@ -8,15 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/net.h"
+#include "platform/posix/stand_in.h"
 
 namespace {
 
 thread_local u32 last_error = 0;
+std::atomic<stand_in::RefusedConnectObserver> refused_observer{nullptr};
 
 u32 winsock_code(int error) {
   switch (error) {
@@ -143,6 +146,7 @@ Socket tcp_socket() { return make_socket(SOCK_STREAM, IPPROTO_TCP); }
 Socket udp_socket() { return make_socket(SOCK_DGRAM, IPPROTO_UDP); }
 
 bool socket_connect(Socket s, u32 address, u16 port) {
+  if (stand_in::refuse_off_machine(address, port)) return false;
   sockaddr_in to = endpoint(address, port);
   int result;
   do result = ::connect(fd_of(s), reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -151,6 +155,7 @@ bool socket_connect(Socket s, u32 address, u16 port) {
 }
 
 bool socket_connect_within(Socket s, u32 address, u16 port, u32 timeout_ms) {
+  if (stand_in::refuse_off_machine(address, port)) return false;
   sockaddr_in to = endpoint(address, port);
   if (::connect(fd_of(s), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return true;
   if (errno != EINPROGRESS && errno != EINTR) return fail() == 0;
@@ -196,6 +201,7 @@ int socket_recv(Socket s, void* out, int length) {
 }
 
 int socket_send_to(Socket s, const void* data, int length, u32 address, u16 port) {
+  if (stand_in::refuse_off_machine(address, port)) return -1;
   sockaddr_in to = endpoint(address, port);
   ssize_t sent = ::sendto(fd_of(s), data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -250,3 +256,22 @@ bool system_error_text(u32 code, char* out, u32 size) {
 }
 
 }  // namespace plat
+
+namespace stand_in {
+
+void set_refused_connect_observer(RefusedConnectObserver observer) { refused_observer = observer; }
+
+bool refuse_off_machine(u32 address, u16 port) {
+  if (address >> 24 == 127) return false;
+  last_error = plat::WSAECONNREFUSED_;
+  if (RefusedConnectObserver observer = refused_observer.load()) {
+    char text[32];
+    plat::format_ipv4(address, text);
+    std::size_t length = std::strlen(text);
+    std::snprintf(text + length, sizeof text - length, ":%u", static_cast<unsigned>(port));
+    observer(text);
+  }
+  return true;
+}
+
+}  // namespace stand_in

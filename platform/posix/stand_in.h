@@ -91,6 +91,16 @@ std::vector<std::string> shell_opens();
 using ShellObserver = void (*)(const char* target);
 void set_shell_observer(ShellObserver observer);
 
+// ---- the network's edge ------------------------------------------------------------------------
+// Nothing leaves this machine: a connect, a datagram or an HTTP post to an address outside
+// 127.0.0.0/8 fails at once (WSAECONNREFUSED, ERROR_INTERNET_CANNOT_CONNECT), and the observer
+// is told the address and port ("192.0.2.10:5678").
+using RefusedConnectObserver = void (*)(const char* endpoint);
+void set_refused_connect_observer(RefusedConnectObserver observer);
+// True, after telling the observer, when the address (first octet most significant) is outside
+// 127.0.0.0/8.
+bool refuse_off_machine(u32 address, u16 port);
+
 // ---- system libraries (platform/dynamic.h) ----------------------------------------------------
 // A library that library_load finds by name (case-insensitive), with functions; adding to a
 // known name adds functions to it. The table must live as long as the process.

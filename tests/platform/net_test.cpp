@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/http.h"
 #include "platform/net.h"
+#include "platform/posix/stand_in.h"
 
 namespace {
 
@@ -175,6 +179,38 @@ TEST(Net, DottedText) {
       EXPECT_STREQ(back, c.text);
     }
   }
+}
+
+std::vector<std::string> refused_endpoints;
+
+// Nothing a test does leaves this machine: every way out to another address fails at once and
+// says where it would have gone.
+TEST(Net, NothingGoesOffThisMachine) {
+  refused_endpoints.clear();
+  stand_in::set_refused_connect_observer([](const char* endpoint) { refused_endpoints.emplace_back(endpoint); });
+  plat::Socket tcp = plat::tcp_socket();
+  EXPECT_FALSE(plat::socket_connect(tcp, 0xC000020A, 5678));  // 192.0.2.10
+  EXPECT_EQ(plat::socket_last_error(), plat::WSAECONNREFUSED_);
+  EXPECT_FALSE(plat::socket_connect_within(tcp, 0x0A000001, 6112, 5000));  // 10.0.0.1
+  plat::socket_close(tcp);
+  plat::Socket udp = plat::udp_socket();
+  EXPECT_EQ(plat::socket_send_to(udp, "x", 1, 0xC6336407, 2077), -1);  // 198.51.100.7
+  plat::socket_close(udp);
+  char answer[16];
+  plat::HttpReply reply;
+  reply.body = answer;
+  reply.body_size = sizeof answer;
+  plat::HttpForm form{"192.0.2.20", 80, "/replayChunk.php", "b", "--b--\r\n", 7, 5000, 5000, 5000, 10000};
+  EXPECT_FALSE(plat::http_post_form(form, &reply));
+  ASSERT_EQ(reply.failure_count, 1u);
+  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_CANNOT_CONNECT_);
+
+  plat::Socket local = plat::tcp_socket();
+  plat::socket_connect(local, 0x7F000001, 1);  // loopback is this machine: tried, not reported
+  plat::socket_close(local);
+  stand_in::set_refused_connect_observer(nullptr);
+  EXPECT_EQ(refused_endpoints,
+            (std::vector<std::string>{"192.0.2.10:5678", "10.0.0.1:6112", "198.51.100.7:2077", "192.0.2.20:80"}));
 }
 
 }  // namespace

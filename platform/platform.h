@@ -63,6 +63,8 @@ void critical_section_leave(CriticalSection* cs);
 
 // ---- processes, modules and memory ----------------------------------------------------------
 ProcessHandle current_process();
+// GetCurrentProcessId: the id that the system's tables give as a row's or a window's owner.
+u32 current_process_id();
 // GetModuleFileNameA for the process executable (module = null) or a module.
 u32 module_file_name(ModuleHandle module, char* out, u32 size);
 // GetModuleHandleA: the base of a loaded module or null.

@@ -320,6 +320,11 @@ std::string run_line(const Line& line) {
     if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
       return "library needs NAME missing|present";
     stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
+  } else if (line.action == "function") {
+    Line parts = split(rest);
+    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
+      return "function needs NAME missing|present";
+    stand_in::set_function_missing(parts.action.c_str(), parts.rest == "missing");
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {

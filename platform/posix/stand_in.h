@@ -91,13 +91,21 @@ void set_shell_observer(ShellObserver observer);
 // ---- system libraries (platform/dynamic.h) ----------------------------------------------------
 // A library that library_load finds by name (case-insensitive), with functions; adding to a
 // known name adds functions to it. The table must live as long as the process.
+// A retired function is one that today's Windows no longer has: missing unless brought back.
 struct LibraryFunction {
   const char* name;
   void* function;
+  bool retired = false;
 };
 void add_system_library(const char* name, const LibraryFunction* functions, std::size_t count);
 // A missing library does not load (a system that lacks it); reset() brings it back.
 void set_library_missing(const char* name, bool missing);
+// A function of any library made missing or present (an older system brings back the retired
+// ones); reset() returns each to its default.
+void set_function_missing(const char* name, bool missing);
+// How many times library_load has loaded the library (each a reference and a pass through the
+// loader lock on Windows); reset() counts from 0 again.
+u32 library_loads(const char* name);
 
 // ---- folders (platform/folders.h) and module walks (platform/module_walk.h) ----------------------
 // The hidden, system and read-only bits of a file or folder (the host's file system has none);

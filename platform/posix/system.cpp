@@ -207,6 +207,8 @@ void critical_section_leave(CriticalSection* cs) {
 
 ProcessHandle current_process() { return reinterpret_cast<ProcessHandle>(~static_cast<std::uintptr_t>(0)); }
 
+u32 current_process_id() { return static_cast<u32>(::getpid()); }
+
 u32 module_file_name(ModuleHandle module, char* out, u32 size) {
   if (size == 0) return 0;
   std::string path;

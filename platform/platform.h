@@ -108,6 +108,9 @@ enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_RETRY = 4 };
 int message_box(WindowHandle owner, const char* text, const char* caption, u32 style);
 
 WindowHandle window_find(const char* class_name, const char* title);
+// The first top-level window of class_name (ignoring case) that belongs to this process (EnumWindows
+// with GetWindowThreadProcessId), or null: FindWindowA would also find another game's windows.
+WindowHandle window_find_own(const char* class_name);
 WindowHandle window_first_child(WindowHandle window);
 WindowHandle window_next_sibling(WindowHandle window);
 void listbox_add_string(WindowHandle list, const char* text);

@@ -330,6 +330,9 @@ std::string run_line(const Line& line) {
   } else if (line.action == "window-create") {
     if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
     create_program_window(text);
+  } else if (line.action == "window-create-other") {
+    if (!unescape(rest, &text) || text.empty()) return "window-create-other needs a window class";
+    create_other_process_window(text);
   } else if (line.action == "load-module") {
     if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
     load_module(text);

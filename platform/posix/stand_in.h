@@ -54,6 +54,9 @@ void clear_boxes();
 
 // ---- windows ------------------------------------------------------------------------------
 plat::WindowHandle create_window(const char* class_name, plat::WindowHandle parent);
+// A top-level window of another process, above this process's windows (FindWindowA finds it
+// first); subclassing it fails, as across processes on Windows.
+plat::WindowHandle create_other_process_window(const char* class_name);
 void destroy_window(plat::WindowHandle window);
 std::vector<std::string> listbox_strings(plat::WindowHandle window);
 u32 redraw_count(plat::WindowHandle window);

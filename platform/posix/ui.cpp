@@ -125,6 +125,16 @@ plat::WindowHandle create_window(const char* class_name, plat::WindowHandle pare
   return handle_of(window_system::add_window_locked(class_name, id_of(parent)));
 }
 
+plat::WindowHandle create_other_process_window(const char* class_name) {
+  std::lock_guard lock(ws().mutex);
+  std::uintptr_t id = window_system::add_window_locked(class_name, 0);
+  ws().windows[id].other_process = true;
+  auto& top = ws().top_level;
+  top.erase(std::find(top.begin(), top.end(), id));
+  top.insert(top.begin(), id);
+  return handle_of(id);
+}
+
 void destroy_window(plat::WindowHandle window) {
   std::lock_guard lock(ws().mutex);
   window_system::destroy_window_locked(id_of(window));
@@ -223,6 +233,15 @@ WindowHandle window_find(const char* class_name, const char*) {
   return nullptr;
 }
 
+WindowHandle window_find_own(const char* class_name) {
+  std::lock_guard lock(ws().mutex);
+  for (std::uintptr_t id : ws().top_level) {
+    const Window& window = ws().windows[id];
+    if (!window.other_process && strcasecmp(window.class_name.c_str(), class_name) == 0) return handle_of(id);
+  }
+  return nullptr;
+}
+
 WindowHandle window_first_child(WindowHandle window) {
   std::lock_guard lock(ws().mutex);
   Window* found = stand_in::window_system::find_locked(window);
@@ -282,7 +301,13 @@ WindowProc window_get_proc(WindowHandle window) {
 }
 
 WindowProc window_set_proc(WindowHandle window, WindowProc proc) {
-  return with_window(window, WindowProc{nullptr}, [proc](Window& w) { return std::exchange(w.proc, proc); });
+  bool denied = false;
+  WindowProc former = with_window(window, WindowProc{nullptr}, [proc, &denied](Window& w) {
+    denied = w.other_process;
+    return denied ? nullptr : std::exchange(w.proc, proc);
+  });
+  if (denied) stand_in::window_system::set_last_error(stand_in::window_system::ERROR_ACCESS_DENIED_);
+  return former;
 }
 
 std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message, std::uintptr_t wparam,

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 
 namespace {
 std::mutex shell_mutex;
@@ -45,6 +46,8 @@ bool tray_icon_add(const TrayIcon* icon) {
 }
 
 bool tray_icon_delete(const TrayIcon* icon) {
+  // A record that was never filled in (no size, no owner) names no icon: Windows refuses it.
+  if (icon->size == 0) stand_in::report_fault("Shell_NotifyIcon with an empty record");
   std::lock_guard lock(shell_mutex);
   for (auto it = icons.begin(); it != icons.end(); ++it) {
     if (it->owner == icon->owner && it->id == icon->id) {

@@ -273,6 +273,10 @@ bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
   return true;
 }
 
-bool winsock_start() { return !winsock_fails; }
+bool winsock_start() {
+  // Microsoft: WSAStartup must not be called from DllMain (it may load libraries).
+  if (stand_in::loader_lock_held()) stand_in::report_fault("WSAStartup inside a library's entry point (loader lock held)");
+  return !winsock_fails;
+}
 
 }  // namespace plat

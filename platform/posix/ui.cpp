@@ -129,9 +129,8 @@ plat::WindowHandle create_other_process_window(const char* class_name) {
   std::lock_guard lock(ws().mutex);
   std::uintptr_t id = window_system::add_window_locked(class_name, 0);
   ws().windows[id].other_process = true;
-  auto& top = ws().top_level;
-  top.erase(std::find(top.begin(), top.end(), id));
-  top.insert(top.begin(), id);
+  auto& top = ws().top_level;  // the new window is the last: it goes first
+  std::rotate(top.begin(), top.end() - 1, top.end());
   return handle_of(id);
 }
 

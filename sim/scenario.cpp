@@ -141,6 +141,9 @@ std::string run_line(const Line& line) {
     else if (rest == "cancel") answer_next_box(plat::ANSWER_CANCEL);
     else if (rest == "ok") answer_next_box(plat::ANSWER_OK);
     else return "answer-box needs retry, cancel or ok";
+  } else if (line.action == "plugin-place") {
+    if (rest != "game" && rest != "launcher") return "plugin-place needs game or launcher";
+    set_plugin_in_game_folder(rest == "game");
   } else if (line.action == "load") {
     if (!rest.empty()) return "load takes no argument";
     load();

@@ -194,9 +194,12 @@ TEST_F(GameWindow, WithoutUnshiftOrOutsideAGameEveryMessagePassesUnchanged) {
 }
 
 TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
-  TempDir dir;
+  TempDir dir, elsewhere;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  // The icon is the game's own program's, wherever the current folder is.
+  stand_in::set_current_folder(elsewhere.path().c_str());
+  tray_icon_extracted = false;
   game_window = nullptr;
   window_found = 0;
   find_attempts = 0;
@@ -224,7 +227,7 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
 TEST_F(GameWindow, AnotherGamesWindowIsNeverTakenNorSubclassed) {
   TempDir dir;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   stand_in::destroy_window(window);
   plat::WindowHandle other = stand_in::create_other_process_window("SWarClass");
   game_window = nullptr;
@@ -250,7 +253,7 @@ TEST_F(GameWindow, AnotherGamesWindowIsNeverTakenNorSubclassed) {
 TEST_F(GameWindow, TheIconBelongsToThePluginsWindowWhicheverComesFirst) {
   TempDir dir;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   plat::WindowHandle plugin_window = stand_in::create_window("Velkor Config", nullptr);
   for (bool window_first : {true, false}) {
     tray_icon_set_owner(window_first ? plugin_window : nullptr);
@@ -287,7 +290,7 @@ TEST_F(GameWindow, SearchingStopsAfterAHundredAndOneFailures) {
 
 TEST_F(GameWindow, IconThatCannotBeLoadedIsReportedEachTimeWithoutANewExtraction) {
   TempDir dir;
-  stand_in::set_current_folder(dir.path().c_str());  // no StarCraft.exe here
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());  // not there
   plat::TrayIcon record{};
   tray_icon_add(&record, nullptr, nullptr);
   dir.write("StarCraft.exe", "MZ program");  // too late: the icon is extracted once

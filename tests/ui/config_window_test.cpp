@@ -135,7 +135,7 @@ TEST_F(ConfigWindow, RunCommandRunsTheRow) {
 TEST_F(ConfigWindow, CloseHidesAndTheTrayIconShowsAndHidesIt) {
   starthidden = 0;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   tray_icon_extracted = false;
   ASSERT_TRUE(start());
   tray_icon_show();  // the game window was found

@@ -133,7 +133,8 @@ void window_invalidate(WindowHandle window);
 i16 key_scan(char character);
 u32 map_key_to_scan_code(u32 virtual_key);
 u32 map_key_to_char(u32 virtual_key);
-// GetAsyncKeyState: bit 0 set when the key was pressed since the last query.
+// GetAsyncKeyState: the high bit (0x8000) while the key is down. Bit 0 tells a press since the
+// last query by any program and is not to be relied on.
 i16 async_key_state(u32 virtual_key);
 // GetCursorPos / SetCursorPos.
 void cursor_get(i32* x, i32* y);

@@ -72,8 +72,9 @@ u32 invalidate_count(plat::WindowHandle window);
 // ---- keyboard and mouse -------------------------------------------------------------------
 enum class KeyboardLayout { us, french };
 void set_keyboard_layout(KeyboardLayout layout);
-// The key goes down: its async state reports it once.
+// The key goes down (its async state has the high bit until it goes up again) or up.
 void press_key(u32 virtual_key);
+void release_key(u32 virtual_key);
 void set_cursor(i32 x, i32 y);
 // Called when the plugin moves the pointer (the sim prints it).
 using CursorObserver = void (*)(i32 x, i32 y);

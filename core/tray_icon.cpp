@@ -75,6 +75,11 @@ void tray_icon_set_owner(plat::WindowHandle owner) {
 
 plat::WindowHandle tray_icon_owner() { return owner_window.load(); }
 
+void tray_icon_restore() {
+  RecordGuard guard;
+  if (icon_shown) plat::tray_icon_add(&icon_record);
+}
+
 void tray_icon_remove() {
   RecordGuard guard;
   plat::tray_icon_delete(&icon_record);

@@ -128,6 +128,9 @@ void message_translate(const Message* message);
 void message_dispatch(const Message* message);
 // PostMessageA: queued for the thread that owns the window.
 bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam);
+// RegisterWindowMessageA: the same number for the same name in every program (0xC000-0xFFFF),
+// 0 on failure. Explorer sends "TaskbarCreated" to every top-level window when it starts again.
+u32 register_window_message(const char* name);
 
 // SetPriorityClass.
 bool process_priority_set(ProcessHandle process, u32 priority_class);

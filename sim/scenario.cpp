@@ -266,6 +266,9 @@ std::string run_line(const Line& line) {
     u32 id = 0;
     if (!parse_number(rest, &id) || id > 0xFFFF) return "menu needs an item identifier";
     config_menu(id);
+  } else if (line.action == "explorer-restart") {
+    if (!rest.empty()) return "explorer-restart takes no argument";
+    stand_in::explorer_restart();
   } else if (line.action == "tray-double-click") {
     if (!rest.empty()) return "tray-double-click takes no argument";
     config_tray_double_click();

@@ -19,6 +19,7 @@ volatile u8 config_window_visible = 0;
 namespace {
 
 std::atomic<plat::WindowHandle> config_window{nullptr};
+std::atomic<u32> taskbar_created{0};  // Explorer's message when it starts again
 
 constexpr u32 string_size = 101;  // at most 100 characters
 constexpr i32 window_width = 437, window_height = 477;
@@ -95,6 +96,7 @@ bool config_window_start() {
   char class_name[string_size];
   plat::load_string(module_handle, IDS_CONFIG_TITLE, title, sizeof title);
   plat::load_string(module_handle, IDS_CONFIG_CLASS, class_name, sizeof class_name);
+  taskbar_created.store(plat::register_window_message("TaskbarCreated"));
   plat::window_class_register({plat::CS_HREDRAW_ | plat::CS_VREDRAW_, config_window_proc, module_handle, IDI_CONFIG,
                                IDR_CONFIG_MENU, class_name});
   if (!create_window(title, class_name)) {
@@ -132,6 +134,10 @@ unsigned PLAT_CALLBACK config_window_thread(void*) {
 
 std::intptr_t PLAT_CALLBACK config_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
                                                std::intptr_t lparam) {
+  if (message != 0 && message == taskbar_created.load()) {
+    tray_icon_restore();  // the new Explorer's tray is empty
+    return 0;
+  }
   switch (message) {
     case plat::WM_COMMAND_:
       if (!tray_menu_command(static_cast<u32>(wparam & 0xFFFF))) break;

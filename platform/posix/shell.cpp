@@ -27,6 +27,11 @@ void set_current_folder(const char* folder) {
   current_folder = folder;
 }
 
+void clear_tray_icons() {
+  std::lock_guard lock(shell_mutex);
+  icons.clear();
+}
+
 void reset_shell() {
   std::lock_guard lock(shell_mutex);
   icons.clear();

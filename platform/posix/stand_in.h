@@ -82,6 +82,8 @@ void set_cursor_observer(CursorObserver observer);
 
 // ---- shell --------------------------------------------------------------------------------
 std::vector<plat::TrayIcon> tray_icons();
+// Forgets every icon, as a new Explorer has none.
+void clear_tray_icons();
 // Files for icon_extract are looked up relative to this folder (the process's current folder).
 void set_current_folder(const char* folder);
 // How the next shell open (platform/shell.h) is answered; without an answer it succeeds. A

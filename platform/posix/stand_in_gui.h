@@ -136,6 +136,9 @@ bool close_window(plat::WindowHandle window);
 // Double-clicks the tray icon: its owner receives the icon's callback messages. False
 // without an icon or an owner.
 bool tray_double_click();
+// Explorer starts again (after a crash or an update): the tray is empty, and every top-level
+// window receives "TaskbarCreated" in its thread's loop.
+void explorer_restart();
 
 // ---- the process --------------------------------------------------------------------------
 // The priority class set last (NORMAL_PRIORITY_CLASS_ at first).

@@ -159,6 +159,8 @@ bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::
   return PostMessageA(hwnd(window), message, wparam, lparam) != 0;
 }
 
+u32 register_window_message(const char* name) { return RegisterWindowMessageA(name); }
+
 bool process_priority_set(ProcessHandle process, u32 priority_class) {
   return SetPriorityClass(static_cast<HANDLE>(process), priority_class) != 0;
 }

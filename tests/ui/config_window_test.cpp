@@ -157,6 +157,25 @@ TEST_F(ConfigWindow, CloseHidesAndTheTrayIconShowsAndHidesIt) {
   EXPECT_EQ(config_window_visible, 0);
 }
 
+TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  tray_icon_extracted = false;
+  ASSERT_TRUE(start());
+  tray_icon_show();
+  ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+
+  stand_in::explorer_restart();
+  auto icons = stand_in::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].owner, window());
+  EXPECT_STREQ(icons[0].tip, "Velkor");
+
+  tray_icon_remove();
+  stand_in::explorer_restart();
+  EXPECT_TRUE(stand_in::tray_icons().empty()) << "a removed icon stays removed";
+}
+
 TEST_F(ConfigWindow, OtherMouseMessagesOfTheTrayIconChangeNothing) {
   ASSERT_TRUE(start());
   for (u32 mouse : {u32{plat::WM_LBUTTONDOWN_}, u32{plat::WM_LBUTTONUP_}, u32{0x0204} /* right button */})

@@ -72,7 +72,11 @@ struct WindowView {
   u32 control_id = 0;
   u32 style = 0;
   i32 x = 0, y = 0, width = 0, height = 0;
+  u32 selection_start = 0, selection_end = 0;  // an edit control's
+  bool newest_line_in_view = true;  // an edit control's last line among those it shows
 };
+// The lines an edit control shows at once.
+constexpr u32 edit_visible_lines = 12;
 WindowView window_view(plat::WindowHandle window);
 std::vector<plat::WindowHandle> window_children(plat::WindowHandle window);
 

@@ -288,9 +288,50 @@ u32 window_get_text(WindowHandle window, char* out, u32 size) {
   return static_cast<u32>(n);
 }
 
+// WM_SETTEXT: an edit control shows its first line again, the caret at the start.
 bool window_set_text(WindowHandle window, const char* text) {
   return with_window(window, false, [text](Window& w) {
     w.text = text;
+    w.selection_start = w.selection_end = 0;
+    w.first_visible_line = 0;
+    return true;
+  });
+}
+
+u32 window_text_length(WindowHandle window) {
+  return with_window(window, u32{0}, [](Window& w) { return static_cast<u32>(w.text.size()); });
+}
+
+namespace {
+u32 line_of(const std::string& text, std::size_t at) {
+  return static_cast<u32>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// EM_SETSEL to the end and EM_SCROLLCARET: the caret's line comes into view.
+void caret_to_end(Window& w) {
+  w.selection_start = w.selection_end = static_cast<u32>(w.text.size());
+  u32 caret_line = line_of(w.text, w.text.size());
+  u32 visible = stand_in::edit_visible_lines;
+  if (caret_line < w.first_visible_line) w.first_visible_line = caret_line;
+  if (caret_line >= w.first_visible_line + visible) w.first_visible_line = caret_line - visible + 1;
+}
+}  // namespace
+
+void edit_append(WindowHandle edit, const char* text) {
+  with_window(edit, false, [text](Window& w) {
+    w.text.append(text);
+    caret_to_end(w);
+    return true;
+  });
+}
+
+void edit_remove_front(WindowHandle edit, u32 count) {
+  with_window(edit, false, [count](Window& w) {
+    std::size_t removed = std::min<std::size_t>(count, w.text.size());
+    u32 lines = line_of(w.text, removed);
+    w.text.erase(0, removed);
+    w.first_visible_line = w.first_visible_line > lines ? w.first_visible_line - lines : 0;
+    caret_to_end(w);
     return true;
   });
 }

@@ -54,7 +54,9 @@ struct Window {
   std::uintptr_t tree_selected = 0;
   std::uintptr_t menu = 0;  // the menu bar
   u32 menu_bar_redraws = 0;
-  bool other_process = false;  // a window of another program (another game) on the desktop
+  bool other_process = false;
+  u32 selection_start = 0, selection_end = 0;  // an edit control's selection (the caret at its end)
+  u32 first_visible_line = 0;                  // an edit control's scroll position  // a window of another program (another game) on the desktop
 };
 
 struct State {

@@ -216,17 +216,36 @@ TEST_F(ConfigWindow, CreationFailuresAreReportedAndTheLauncherStaysOff) {
   }
 }
 
-TEST_F(ConfigWindow, ALongPaneStartsAgainEmpty) {
+// The pane adds each line at its end, with the newest line in view, and loses its oldest lines
+// past 21845 characters.
+TEST_F(ConfigWindow, ALongPaneKeepsItsNewestLinesInView) {
   ASSERT_TRUE(start());
   plat::window_set_text(control(IDC_LOG), "");
   config_log_attach(control(IDC_LOG));
-  std::string line(98, 'x');  // with CR LF, 100 characters a line
-  for (int i = 0; i < 218; ++i) config_log_append(line.c_str());
+  auto line = [](int i) {
+    std::string text = std::to_string(i);
+    return text + std::string(98 - text.size(), 'x');  // with CR LF, 100 characters a line
+  };
+  for (int i = 0; i < 218; ++i) {
+    config_log_append(line(i).c_str());
+    auto view = stand_in::window_view(control(IDC_LOG));
+    ASSERT_TRUE(view.newest_line_in_view) << i;
+    ASSERT_EQ(view.selection_start, view.text.size()) << "the caret at the end";
+  }
   EXPECT_EQ(log_pane().size(), 218u) << "21800 characters are kept";
-  config_log_append(line.c_str());
-  EXPECT_EQ(log_pane().size(), 219u) << "21800 is not more than 21845";
+  config_log_append(line(218).c_str());
+  Lines lines = log_pane();
+  ASSERT_EQ(lines.size(), 218u) << "21900 characters: the oldest line goes";
+  EXPECT_EQ(lines.front(), line(1));
+  EXPECT_EQ(lines.back(), line(218));
   config_log_append("next");
-  EXPECT_EQ(log_pane(), Lines{"next"}) << "21900 characters: the pane starts again";
+  lines = log_pane();
+  ASSERT_EQ(lines.size(), 219u) << "21806 characters";
+  EXPECT_EQ(lines.front(), line(1));
+  EXPECT_EQ(lines.back(), "next");
+  auto view = stand_in::window_view(control(IDC_LOG));
+  EXPECT_TRUE(view.newest_line_in_view);
+  EXPECT_EQ(view.text.size(), 21806u);
 }
 
 }  // namespace

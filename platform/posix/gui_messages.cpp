@@ -309,8 +309,10 @@ void message_dispatch(const Message* message) {
 }
 
 u32 register_window_message(const char* name) {
-  static std::mutex names_mutex;
-  static std::map<std::string, u32> names;  // the system's table: case-insensitive names
+  // The system's table of case-insensitive names; never destroyed, as threads may still ask at
+  // the process's exit.
+  static std::mutex& names_mutex = *new std::mutex;
+  static std::map<std::string, u32>& names = *new std::map<std::string, u32>;
   if (name == nullptr || *name == '\0') return 0;
   std::string key = name;
   for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);

@@ -28,9 +28,9 @@ constexpr u32 group_size = 12 * 4;  // 12 u32 unit entries
 constexpr u32 key_f12 = 0x7B;
 constexpr u32 emulation_warning_frame = 46;
 constexpr u16 key_down_bit = 0x8000;
+constexpr i32 pointer_min = 3, pointer_max_x = 637, pointer_max_y = 477;
 
 bool f12_was_down = false;  // at the previous frame (the game's thread only)
-constexpr i32 pointer_min = 3, pointer_max_x = 637, pointer_max_y = 477;
 
 // Decimal numbers separated by '|'; text that is no number reads as 0, a number beyond 32 bits
 // as the nearest 32-bit one.

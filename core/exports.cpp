@@ -5,6 +5,7 @@
 
 #include "core/lifecycle.h"
 #include "core/loader_patch.h"
+#include "core/plugin_place.h"
 #include "core/product.h"
 #include "core/text.h"
 
@@ -72,7 +73,10 @@ VLK_EXPORT void GetData(char* name, char* description, char* update_path) {
   format_text(update_path, 55, update_path_format, update_host);
 }
 
-VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) { return loader_patch_apply(process); }
+// A game without the plugin in its folder is not patched: its start-up could not load it.
+VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) {
+  return plugin_in_game_folder(process) && loader_patch_apply(process);
+}
 
 VLK_ENTRY int DllMain(plat::ModuleHandle instance, unsigned long reason, void*) {
   return plugin_entry(instance, static_cast<u32>(reason)) ? 1 : 0;

@@ -21,7 +21,7 @@ char replay_path_copy[260];
 
 // The n-th child (1-based) of the Battle.net dialog, or null when it has fewer.
 plat::WindowHandle bnet_dialog_child(int n) {
-  plat::WindowHandle dialog = plat::window_find(bnet_dialog_class, nullptr);
+  plat::WindowHandle dialog = plat::window_find_own(bnet_dialog_class);
   if (dialog == nullptr) return nullptr;
   plat::WindowHandle child = plat::window_first_child(dialog);
   for (int i = 1; i < n && child != nullptr; ++i) child = plat::window_next_sibling(child);

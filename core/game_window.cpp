@@ -27,7 +27,8 @@ void end_history_browsing() {
 }
 }  // namespace
 
-plat::WindowHandle game_window_exists() { return plat::window_find(game_window_class, nullptr); }
+// This process's window only: a second game's is on the same desktop.
+plat::WindowHandle game_window_exists() { return plat::window_find_own(game_window_class); }
 
 unsigned PLAT_CALLBACK event_manager_thread(void*) {
   while (window_found == 0) {
@@ -50,9 +51,14 @@ void find_game_window() {
     window_found = 0;
     return;
   }
-  find_attempts = 0;
   old_window_proc = plat::window_get_proc(game_window);
-  plat::window_set_proc(game_window, game_window_proc);
+  if (plat::window_set_proc(game_window, game_window_proc) == nullptr) {
+    // Not subclassed: the game's keys and the plugin's notes would never reach the plugin.
+    game_window = nullptr;
+    window_found = 0;
+    return;
+  }
+  find_attempts = 0;
   window_found = 1;
   tray_icon_show();
   if (plat::foreground_window() != game_window) plat::window_show_normal(game_window);

@@ -74,24 +74,16 @@ void start_or_complain(plat::ThreadEntry entry, const char* complaint) {
     plat::thread_close(thread);
 }
 
-bool start_up() {
-  plat::module_disable_thread_calls(module_handle);
-  if (!check_game_version()) ask_to_continue_with_other_version();
+bool started = false;  // set by the attach in the game's process
 
-  set_paths();
-  log_enabled = 1;
-  command_table_init();
+// The rest of the start-up, once the loader lock is free: Windows forbids WSAStartup inside an
+// entry point, and the servers' settings, the listeners and the threads need not come before the
+// game's next instruction.
+unsigned PLAT_CALLBACK start_up_thread(void*) {
   servers_load(config_path);
-
-  config_log_init();
-  wgt_connection_lock_init();
-  chat_queue_init();
-  lobby_lock_init();
-  wgt_game_lock_init();
-
   if (!plat::winsock_start()) {
     chat_print(PRINT_CRITICAL, "Unable to initialize WinSock");
-    return false;
+    return 0;
   }
 
   chat_print(PRINT_LOG, "Initializating IM Api.");
@@ -100,17 +92,37 @@ bool start_up() {
   plat::thread_close(im);
 
   chat_print(PRINT_LOG, "Initializating velkor.qpl");
-  game_process = plat::current_process();
-  install_patches();
-
   start_or_complain(event_manager_thread, "Can not create the event manager thread");
   start_or_complain(watcher_thread, "Cannot create watcher thread");
   start_or_complain(config_window_thread, "Can not create the GUI thread");
   chat_print(PRINT_LOG, "Initialization complete");
+  return 0;
+}
+
+// Under the loader lock: only the version question, the patches and what the patched game's
+// code may reach at once (the command table and the locks) come before the game goes on.
+bool start_up() {
+  plat::module_disable_thread_calls(module_handle);
+  if (!check_game_version()) ask_to_continue_with_other_version();
+
+  set_paths();
+  log_enabled = 1;
+  command_table_init();
+  config_log_init();
+  wgt_connection_lock_init();
+  chat_queue_init();
+  lobby_lock_init();
+  wgt_game_lock_init();
+
+  game_process = plat::current_process();
+  install_patches();
+  started = true;
+  start_or_complain(start_up_thread, "Can not create the start-up thread");
   return true;
 }
 
 bool tear_down() {
+  if (!started) return true;  // the launcher's process: nothing was started there
   tray_icon_remove();
   wgt_shutdown();
   chat_print(PRINT_LOG, "velkor.qpl unloaded");

@@ -40,7 +40,10 @@ void move_icon_to_owner() {
 
 void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void*) {
   if (!tray_icon_extracted) {
-    tray_icon = plat::icon_extract("StarCraft.exe", 1);  // the game's second icon
+    // The game's second icon, from its own program: the current folder need not be the game's.
+    char exe[260];
+    u32 length = plat::module_file_name(nullptr, exe, sizeof exe);
+    tray_icon = length > 0 && length < sizeof exe ? plat::icon_extract(exe, 1) : nullptr;
     tray_icon_extracted = true;
   }
   if (tray_icon == nullptr || tray_icon == reinterpret_cast<plat::IconHandle>(1)) {
@@ -71,6 +74,11 @@ void tray_icon_set_owner(plat::WindowHandle owner) {
 }
 
 plat::WindowHandle tray_icon_owner() { return owner_window.load(); }
+
+void tray_icon_restore() {
+  RecordGuard guard;
+  if (icon_shown) plat::tray_icon_add(&icon_record);
+}
 
 void tray_icon_remove() {
   RecordGuard guard;

@@ -18,3 +18,5 @@ void tray_icon_set_owner(plat::WindowHandle owner);
 plat::WindowHandle tray_icon_owner();
 // Removes the icon (at process detach).
 void tray_icon_remove();
+// Adds the shown icon again, to a tray that a restarted Explorer made empty.
+void tray_icon_restore();

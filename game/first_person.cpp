@@ -27,7 +27,10 @@ constexpr u32 selection_size = 12;
 constexpr u32 group_size = 12 * 4;  // 12 u32 unit entries
 constexpr u32 key_f12 = 0x7B;
 constexpr u32 emulation_warning_frame = 46;
+constexpr u16 key_down_bit = 0x8000;
 constexpr i32 pointer_min = 3, pointer_max_x = 637, pointer_max_y = 477;
+
+bool f12_was_down = false;  // at the previous frame (the game's thread only)
 
 // Decimal numbers separated by '|'; text that is no number reads as 0, a number beyond 32 bits
 // as the nearest 32-bit one.
@@ -132,7 +135,11 @@ void fp_emulation_tick() {
     match.fpemul_warned = 1;
     chat_print(PRINT_INFO, "fpemul is on, but you are not observing anybody, to toggle, press F12 key");
   }
-  if ((plat::async_key_state(key_f12) & 1) != 0) fpnext();
+  // A press is the key down now and not at the previous frame (held down, it steps once).
+  bool down = (static_cast<u16>(plat::async_key_state(key_f12)) & key_down_bit) != 0;
+  bool pressed = down && !f12_was_down;
+  f12_was_down = down;
+  if (pressed) fpnext();
 }
 
 void fpnext() {

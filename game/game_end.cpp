@@ -40,7 +40,9 @@ GameEndUpload game_end_upload(const LadderAtGameEnd& ladder, u32 calendar_second
 }
 
 void on_game_end(u32 result) {
-  chat_print(PRINT_INFO, "Game result was: %s", result != 0 ? "WIN" : "LOSS");
+  // The game is over: a line queued for the game's chat area would only show at the start of the
+  // next game. The log pane, where the player is after the game, shows it now, once.
+  chat_print(PRINT_LOG, "Game result was: %s", result != 0 ? "WIN" : "LOSS");
   bool session = wgt_session.wgtour_session != 0;
   if ((autoreplay != 0 && game::game_frame_count.get() > autoreplay_min_frames) || session) {
     // The ladder uploads the replay just saved.

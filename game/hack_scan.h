@@ -6,3 +6,6 @@
 bool hack_scan();
 // The same walk against another list (in stored form).
 bool hack_scan_for(const HackName* list, u32 count);
+// The system libraries of the walks are loaded and their functions looked up at the first scan
+// and kept; this forgets them, so that the next scan looks again (tests of other systems).
+void hack_scan_forget();

@@ -6,7 +6,6 @@
 #include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/print.h"
-#include "core/text.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -22,7 +21,6 @@ namespace {
 constexpr u32 table_start_size = 6144;
 constexpr u32 table_size_limit = 64u << 20;
 constexpr u32 nt_family_below = 0x80000000u;
-constexpr char game_prefix[] = "starcraft";
 constexpr u32 not_enough_memory = 8;
 
 // Fields in network order to host numbers, whatever the host's byte order.
@@ -75,62 +73,60 @@ plat::TcpTable* read_tcp_table(u32* size, u32* result) {
   return table;
 }
 
-struct OwnerLookup {
-  plat::CreateToolhelp32SnapshotFn snapshot;
-  plat::ProcessWalkFunction first;
-  plat::ProcessWalkFunction next;
-};
-
-// The executable file name of a process, "???" when it is not found.
-void owner_name(const OwnerLookup& lookup, u32 process_id, char* out, std::size_t size) {
-  copy_text(out, size, "???");
-  void* snapshot = lookup.snapshot(plat::TH32CS_SNAPPROCESS_, 0);
-  if (snapshot == plat::invalid_handle_value() || snapshot == nullptr) return;
-  plat::ProcessEntry entry{};
-  entry.size = sizeof entry;
-  for (i32 more = lookup.first(snapshot, &entry); more != 0; more = lookup.next(snapshot, &entry)) {
-    if (entry.process_id == process_id) {
-      entry.exe_file[sizeof entry.exe_file - 1] = '\0';
-      copy_text(out, size, entry.exe_file);
-      break;
+// The game's own new connection to Battle.net in an extended table: a second game or another
+// client on the same machine owns its connections under another process id.
+bool own_connection(const plat::TcpExTable& table, u32* address) {
+  u32 own = plat::current_process_id();
+  for (u32 i = 0; i < table.count; ++i) {
+    const plat::TcpExRow& row = table.rows[i];
+    if (row.process_id == own && new_bnet_connection(row.state, row.local_port, row.remote_port)) {
+      *address = host_address(row.remote_address);
+      return true;
     }
   }
-  plat::handle_close(snapshot);
+  return false;
 }
 
-// The extended table tells each connection's process: the game's own connection wins. False
-// when the system lacks what it needs or the table cannot be read.
-bool detect_by_owner(u32* address) {
-  plat::LibraryHandle iphlpapi = plat::library_load("iphlpapi.dll");
-  plat::LibraryHandle kernel32 = plat::library_load("kernel32.dll");
-  if (iphlpapi == nullptr || kernel32 == nullptr) {
-    plat::library_free(kernel32);
-    plat::library_free(iphlpapi);
-    return false;
-  }
-  auto tcp_ex = reinterpret_cast<plat::TcpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetTcpExTableFromStack"));
-  auto udp_ex = reinterpret_cast<plat::UdpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetUdpExTableFromStack"));
-  OwnerLookup lookup{reinterpret_cast<plat::CreateToolhelp32SnapshotFn>(plat::library_symbol(kernel32, "CreateToolhelp32Snapshot")),
-                     reinterpret_cast<plat::ProcessWalkFunction>(plat::library_symbol(kernel32, "Process32First")),
-                     reinterpret_cast<plat::ProcessWalkFunction>(plat::library_symbol(kernel32, "Process32Next"))};
-  bool found = false;
-  plat::TcpExTable* table = nullptr;
-  if (tcp_ex != nullptr && udp_ex != nullptr && lookup.snapshot != nullptr && lookup.first != nullptr &&
-      lookup.next != nullptr && tcp_ex(&table, 1, plat::process_heap(), 0, plat::AF_INET_) == plat::NO_ERROR_ &&
-      table != nullptr) {
-    for (u32 i = 0; i < table->count && !found; ++i) {
-      const plat::TcpExRow& row = table->rows[i];
-      if (!new_bnet_connection(row.state, row.local_port, row.remote_port)) continue;
-      char name[260];
-      owner_name(lookup, row.process_id, name, sizeof name);
-      if (equal_nocase_n(name, game_prefix, sizeof game_prefix - 1)) {
-        *address = host_address(row.remote_address);
-        found = true;
-      }
+// GetExtendedTcpTable into a block of the process heap, grown while the table outgrows it (other
+// programs may open connections between two calls). False when the table cannot be read.
+bool detect_in_extended_table(plat::ExtendedTableFunction get_table, u32* address) {
+  u32 size = table_start_size;
+  for (int attempt = 0; attempt < 4 && size <= table_size_limit; ++attempt) {
+    u32 capacity = size;
+    auto* table = static_cast<plat::TcpExTable*>(plat::heap_alloc(capacity));
+    if (table == nullptr) return false;
+    u32 result = get_table(table, &size, 1, plat::AF_INET_, plat::TCP_TABLE_OWNER_PID_ALL_, 0);
+    if (result == plat::NO_ERROR_) {
+      u32 fits = (capacity - sizeof(u32)) / sizeof(plat::TcpExRow);
+      if (table->count > fits) table->count = fits;
+      bool found = own_connection(*table, address);
+      plat::heap_free(table);
+      return found;
     }
     plat::heap_free(table);
+    if (result != plat::ERROR_INSUFFICIENT_BUFFER_ || size <= capacity) return false;
   }
-  plat::library_free(kernel32);
+  return false;
+}
+
+// The tables that tell each connection's process: GetExtendedTcpTable where the system has it
+// (every Windows since XP SP2), else the older functions that Vista dropped. False when the
+// system has neither or the table cannot be read.
+bool detect_by_owner(u32* address) {
+  plat::LibraryHandle iphlpapi = plat::library_load("iphlpapi.dll");
+  if (iphlpapi == nullptr) return false;
+  bool found = false;
+  auto extended = reinterpret_cast<plat::ExtendedTableFunction>(plat::library_symbol(iphlpapi, "GetExtendedTcpTable"));
+  auto tcp_ex = reinterpret_cast<plat::TcpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetTcpExTableFromStack"));
+  auto udp_ex = reinterpret_cast<plat::UdpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetUdpExTableFromStack"));
+  plat::TcpExTable* table = nullptr;
+  if (extended != nullptr) {
+    found = detect_in_extended_table(extended, address);
+  } else if (tcp_ex != nullptr && udp_ex != nullptr &&
+             tcp_ex(&table, 1, plat::process_heap(), 0, plat::AF_INET_) == plat::NO_ERROR_ && table != nullptr) {
+    found = own_connection(*table, address);
+    plat::heap_free(table);
+  }
   plat::library_free(iphlpapi);
   return found;
 }

@@ -128,6 +128,17 @@ void message_translate(const Message* message);
 void message_dispatch(const Message* message);
 // PostMessageA: queued for the thread that owns the window.
 bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam);
+// An edit control as a log: text added at its end (EM_SETSEL to the end, EM_REPLACESEL,
+// EM_SCROLLCARET), so that only the new text is drawn and the newest line stays in view; the
+// oldest count characters removed (EM_SETSEL 0..count, EM_REPLACESEL), the caret back at the end.
+void edit_append(WindowHandle edit, const char* text);
+void edit_remove_front(WindowHandle edit, u32 count);
+// GetWindowTextLengthA.
+u32 window_text_length(WindowHandle window);
+
+// RegisterWindowMessageA: the same number for the same name in every program (0xC000-0xFFFF),
+// 0 on failure. Explorer sends "TaskbarCreated" to every top-level window when it starts again.
+u32 register_window_message(const char* name);
 
 // SetPriorityClass.
 bool process_priority_set(ProcessHandle process, u32 priority_class);

@@ -36,4 +36,10 @@ using GetModuleBaseNameAFn = u32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHa
 using Module32FirstFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
 using Module32NextFn = i32(PLAT_CALLBACK*)(SystemHandle snapshot, ModuleEntry32* entry);
 
+// The path of a process's executable: QueryFullProcessImageNameA ("Kernel32.DLL", Vista on; *size
+// holds the buffer's size and receives the length) and GetModuleFileNameExA ("PSAPI.DLL", module
+// null; the length, 0 on failure).
+using QueryFullProcessImageNameAFn = i32(PLAT_CALLBACK*)(ProcessHandle process, u32 flags, char* path, u32* size);
+using GetModuleFileNameExAFn = u32(PLAT_CALLBACK*)(ProcessHandle process, ModuleHandle module, char* path, u32 size);
+
 }  // namespace plat

@@ -63,6 +63,8 @@ void critical_section_leave(CriticalSection* cs);
 
 // ---- processes, modules and memory ----------------------------------------------------------
 ProcessHandle current_process();
+// GetCurrentProcessId: the id that the system's tables give as a row's or a window's owner.
+u32 current_process_id();
 // GetModuleFileNameA for the process executable (module = null) or a module.
 u32 module_file_name(ModuleHandle module, char* out, u32 size);
 // GetModuleHandleA: the base of a loaded module or null.
@@ -106,6 +108,9 @@ enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_RETRY = 4 };
 int message_box(WindowHandle owner, const char* text, const char* caption, u32 style);
 
 WindowHandle window_find(const char* class_name, const char* title);
+// The first top-level window of class_name (ignoring case) that belongs to this process (EnumWindows
+// with GetWindowThreadProcessId), or null: FindWindowA would also find another game's windows.
+WindowHandle window_find_own(const char* class_name);
 WindowHandle window_first_child(WindowHandle window);
 WindowHandle window_next_sibling(WindowHandle window);
 void listbox_add_string(WindowHandle list, const char* text);
@@ -128,7 +133,8 @@ void window_invalidate(WindowHandle window);
 i16 key_scan(char character);
 u32 map_key_to_scan_code(u32 virtual_key);
 u32 map_key_to_char(u32 virtual_key);
-// GetAsyncKeyState: bit 0 set when the key was pressed since the last query.
+// GetAsyncKeyState: the high bit (0x8000) while the key is down. Bit 0 tells a press since the
+// last query by any program and is not to be relied on.
 i16 async_key_state(u32 virtual_key);
 // GetCursorPos / SetCursorPos.
 void cursor_get(i32* x, i32* y);

@@ -24,4 +24,8 @@ bool answer_next_shell_open(const std::string& answer) {
 
 void create_program_window(const std::string& class_name) { stand_in::create_window(class_name.c_str(), nullptr); }
 
+void create_other_process_window(const std::string& class_name) {
+  stand_in::create_other_process_window(class_name.c_str());
+}
+
 }  // namespace sim

@@ -12,5 +12,7 @@ void desktop_reset();
 bool answer_next_shell_open(const std::string& answer);
 // A top-level window of another program, of the class given (the Miranda plugin's "IM2VK").
 void create_program_window(const std::string& class_name);
+// A window of another process (a second game), found before the game's own by FindWindowA.
+void create_other_process_window(const std::string& class_name);
 
 }  // namespace sim

@@ -93,9 +93,21 @@ std::string plugin_file_name(const std::string& name) {
   return name == "vlk114.qpl" && !setup.plugin_file.empty() ? setup.plugin_file : name;
 }
 
+// The player's copy of the plugin in the game folder, unless the scenario says it is only in
+// the launcher's folder.
+void install_plugin() {
+  std::string name = plugin_file_name("vlk114.qpl");
+  std::string target = game_path(name);
+  std::error_code ignored;
+  if (setup.plugin_in_game_folder && !std::filesystem::exists(target))
+    std::filesystem::copy_file(setup.plugin_folder + "/" + name, target, ignored);
+}
+
+// The game loads the plugin by its bare name: Windows looks in the game's folder (and the
+// system's), never in a launcher's plugin folder.
 u32 load_plugin_file(const std::string& requested) {
   std::string name = plugin_file_name(requested);
-  void* library = ::dlopen(library_path(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = ::dlopen(game_path(name).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     say(std::string("load ") + name + ": " + ::dlerror());
     return 0;
@@ -370,6 +382,8 @@ void unload() {
 
 void set_plugin_file(const std::string& name) { setup.plugin_file = name; }
 
+void set_plugin_in_game_folder(bool in_game_folder) { setup.plugin_in_game_folder = in_game_folder; }
+
 void set_exe(const std::string& name) {
   setup.exe = name;
   use_executable();
@@ -389,6 +403,7 @@ void answer_next_box(int answer) {
 bool load() {
   // The launcher runs in a process of its own name.
   stand_in::set_executable_path((setup.dir + "/Chaoslauncher.exe").c_str());
+  install_plugin();
   bool patched = launcher_step ? launcher_step() : launcher_default();
   use_executable();
   if (!patched) return false;

@@ -19,6 +19,7 @@ struct Setup {
   u32 version_ls = 0x00000001;      // .0.1
   std::string plugin_folder;        // where vlk114.qpl is found when the game folder has none
   std::string plugin_file;          // a library loaded in place of vlk114.qpl (empty: the plugin)
+  bool plugin_in_game_folder = true;  // the player copied it into the game folder as well
 };
 
 // Loads the plugin for the game's start-up; returns its module handle or 0.
@@ -37,6 +38,9 @@ void set_version(u32 version_ms, u32 version_ls);
 // The library file (game folder, else beside the stand-in) that the launcher and the game load
 // in place of vlk114.qpl.
 void set_plugin_file(const std::string& name);
+// Whether the player put the plugin into the game folder (where the game's load by bare name
+// finds it) or only into the launcher's plugin folder.
+void set_plugin_in_game_folder(bool in_game_folder);
 void answer_next_box(int answer);
 bool load();
 // The game process ends: the plugin's detach runs.

@@ -1,8 +1,11 @@
 #include "sim/online.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -31,6 +34,7 @@ u32 battle_snp_size = 0;
 // Both ends of a connection and the listener the stand-in accepted it on.
 struct Connection {
   int listener = -1, client = -1, server = -1;
+  pid_t holder = -1;  // the other process that holds the client end
 };
 Connection game_connection;
 std::vector<Connection> other_connections;
@@ -41,6 +45,33 @@ void close_connection(Connection* c) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
+  if (c->holder > 0) {
+    ::kill(c->holder, SIGKILL);
+    ::waitpid(c->holder, nullptr, 0);
+  }
+  c->holder = -1;
+}
+
+// Hands the connection's client end to a child process that holds it and nothing else, so that
+// the system's tables name another process as its owner (as with another program on Windows).
+// The child ends with the stand-in.
+bool hold_in_other_process(Connection* c) {
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    for (int fd = 3; fd < 4096; ++fd)
+      if (fd != c->client) ::close(fd);
+    ::fcntl(c->client, F_SETFD, 0);  // kept across the exec
+    ::execl("/bin/sleep", "sleep", "infinity", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(c->client);
+  c->client = -1;
+  c->holder = pid;
+  return true;
 }
 
 sockaddr_in endpoint(u32 address, u32 port) {
@@ -136,8 +167,13 @@ void bnet_leave() {
 std::string tcp_connect(const std::string& address, u32 port) {
   Connection c;
   std::string problem = open_connection(address, port, false, &c);
-  if (problem.empty()) other_connections.push_back(c);
-  return problem;
+  if (!problem.empty()) return problem;
+  if (!hold_in_other_process(&c)) {
+    close_connection(&c);
+    return "cannot start the process that holds the connection";
+  }
+  other_connections.push_back(c);
+  return "";
 }
 
 void chat_screen(bool shown) {

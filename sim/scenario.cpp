@@ -141,6 +141,9 @@ std::string run_line(const Line& line) {
     else if (rest == "cancel") answer_next_box(plat::ANSWER_CANCEL);
     else if (rest == "ok") answer_next_box(plat::ANSWER_OK);
     else return "answer-box needs retry, cancel or ok";
+  } else if (line.action == "plugin-place") {
+    if (rest != "game" && rest != "launcher") return "plugin-place needs game or launcher";
+    set_plugin_in_game_folder(rest == "game");
   } else if (line.action == "load") {
     if (!rest.empty()) return "load takes no argument";
     load();
@@ -263,6 +266,9 @@ std::string run_line(const Line& line) {
     u32 id = 0;
     if (!parse_number(rest, &id) || id > 0xFFFF) return "menu needs an item identifier";
     config_menu(id);
+  } else if (line.action == "explorer-restart") {
+    if (!rest.empty()) return "explorer-restart takes no argument";
+    stand_in::explorer_restart();
   } else if (line.action == "tray-double-click") {
     if (!rest.empty()) return "tray-double-click takes no argument";
     config_tray_double_click();
@@ -320,11 +326,19 @@ std::string run_line(const Line& line) {
     if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
       return "library needs NAME missing|present";
     stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
+  } else if (line.action == "function") {
+    Line parts = split(rest);
+    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
+      return "function needs NAME missing|present";
+    stand_in::set_function_missing(parts.action.c_str(), parts.rest == "missing");
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {
     if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
     create_program_window(text);
+  } else if (line.action == "window-create-other") {
+    if (!unescape(rest, &text) || text.empty()) return "window-create-other needs a window class";
+    create_other_process_window(text);
   } else if (line.action == "load-module") {
     if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
     load_module(text);

@@ -115,6 +115,7 @@ void chat_box_reset() {
 
 void send_key(u32 message, u32 virtual_key) {
   if (message == plat::WM_KEYDOWN_) stand_in::press_key(virtual_key);
+  if (message == plat::WM_KEYUP_) stand_in::release_key(virtual_key);
   if (window == nullptr) return;
   plat::window_call_proc(plat::window_get_proc(window), window, message, virtual_key, 0);
 }

@@ -19,6 +19,7 @@ volatile u8 config_window_visible = 0;
 namespace {
 
 std::atomic<plat::WindowHandle> config_window{nullptr};
+std::atomic<u32> taskbar_created{0};  // Explorer's message when it starts again
 
 constexpr u32 string_size = 101;  // at most 100 characters
 constexpr i32 window_width = 437, window_height = 477;
@@ -27,22 +28,43 @@ constexpr u32 log_refresh_message = plat::WM_APP_ + 1;
 
 plat::CriticalSection log_text_lock;
 std::atomic<plat::WindowHandle> log_pane{nullptr};
-char* log_text = nullptr;  // the pane's text; the lock guards it and log_refresh_posted
+// Lines that wait for the window's thread to add them to the pane (also its scratch buffer when
+// the pane is cut); the lock guards it and log_refresh_posted.
+char* log_text = nullptr;
 bool log_refresh_posted = false;
 constexpr u32 log_text_size = 64 * 1024;
-constexpr std::size_t log_text_limit = 21845;  // a longer pane starts again empty
+constexpr u32 log_text_limit = 21845;  // beyond it the pane loses its oldest lines
 
 bool log_text_ready() {
   if (log_text == nullptr) log_text = static_cast<char*>(plat::heap_alloc(log_text_size));
   return log_text != nullptr;
 }
 
-// The window thread's side: the pane shows the text.
+// The pane's oldest whole lines go until it holds at most log_text_limit characters.
+void log_pane_cut(plat::WindowHandle pane) {
+  u32 length = plat::window_text_length(pane);
+  if (length <= log_text_limit) return;
+  u32 read = plat::window_get_text(pane, log_text, log_text_size);
+  u32 cut = length - log_text_limit;
+  while (cut < read && !(log_text[cut - 1] == '\n')) ++cut;  // to the end of a line
+  plat::edit_remove_front(pane, cut);
+  log_text[0] = '\0';
+}
+
+// On the pane's thread, the lock held: the waiting lines go to the pane's end.
+void log_pane_add_waiting(plat::WindowHandle pane) {
+  if (log_text == nullptr || log_text[0] == '\0') return;
+  plat::edit_append(pane, log_text);
+  log_text[0] = '\0';
+  log_pane_cut(pane);
+}
+
+// The window thread's side of the lines that other threads appended.
 void log_refresh() {
   plat::critical_section_enter(&log_text_lock);
   log_refresh_posted = false;
   plat::WindowHandle pane = log_pane.load();
-  if (pane != nullptr && log_text != nullptr) plat::window_set_text(pane, log_text);
+  if (pane != nullptr) log_pane_add_waiting(pane);
   plat::critical_section_leave(&log_text_lock);
 }
 
@@ -95,6 +117,7 @@ bool config_window_start() {
   char class_name[string_size];
   plat::load_string(module_handle, IDS_CONFIG_TITLE, title, sizeof title);
   plat::load_string(module_handle, IDS_CONFIG_CLASS, class_name, sizeof class_name);
+  taskbar_created.store(plat::register_window_message("TaskbarCreated"));
   plat::window_class_register({plat::CS_HREDRAW_ | plat::CS_VREDRAW_, config_window_proc, module_handle, IDI_CONFIG,
                                IDR_CONFIG_MENU, class_name});
   if (!create_window(title, class_name)) {
@@ -132,6 +155,10 @@ unsigned PLAT_CALLBACK config_window_thread(void*) {
 
 std::intptr_t PLAT_CALLBACK config_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
                                                std::intptr_t lparam) {
+  if (message != 0 && message == taskbar_created.load()) {
+    tray_icon_restore();  // the new Explorer's tray is empty
+    return 0;
+  }
   switch (message) {
     case plat::WM_COMMAND_:
       if (!tray_menu_command(static_cast<u32>(wparam & 0xFFFF))) break;
@@ -157,8 +184,7 @@ void config_log_attach(plat::WindowHandle pane) {
   plat::critical_section_enter(&log_text_lock);
   log_pane.store(pane);
   log_refresh_posted = false;
-  // Attached on the pane's own thread: its text (empty for a new pane) is where lines go on.
-  if (pane != nullptr && log_text_ready()) plat::window_get_text(pane, log_text, log_text_size);
+  if (log_text_ready()) log_text[0] = '\0';  // lines go on at the end of the pane's text
   plat::critical_section_leave(&log_text_lock);
 }
 
@@ -167,13 +193,12 @@ void config_log_append(const char* text) {
   plat::critical_section_enter(&log_text_lock);
   plat::WindowHandle pane = log_pane.load();
   if (pane != nullptr && log_text_ready()) {
-    if (std::strlen(log_text) > log_text_limit) log_text[0] = '\0';
-    append_text(log_text, log_text_size, text);
+    append_text(log_text, log_text_size, text);  // cut when a stalled window lets lines pile up
     append_text(log_text, log_text_size, "\r\n");
-    // Setting another thread's window waits for that thread, which may be waiting for this
-    // lock: other threads only ask the window's thread to show the text.
+    // Changing another thread's window waits for that thread, which may be waiting for this
+    // lock: other threads only ask the window's thread to add the lines.
     if (plat::window_of_current_thread(pane))
-      plat::window_set_text(pane, log_text);
+      log_pane_add_waiting(pane);
     else if (!log_refresh_posted)
       log_refresh_posted = plat::message_post(config_window.load(), log_refresh_message, 0, 0);
   }

@@ -273,8 +273,9 @@ i32 PLAT_CALLBACK process_next(void* snapshot, plat::ProcessEntry* entry) { retu
 i32 PLAT_CALLBACK close_handle(void* handle) { return plat::handle_close(handle) ? 1 : 0; }
 
 const stand_in::LibraryFunction iphlpapi_functions[] = {
-    {"AllocateAndGetTcpExTableFromStack", reinterpret_cast<void*>(tcp_ex_table)},
-    {"AllocateAndGetUdpExTableFromStack", reinterpret_cast<void*>(udp_ex_table)},
+    // Gone since Vista.
+    {"AllocateAndGetTcpExTableFromStack", reinterpret_cast<void*>(tcp_ex_table), true},
+    {"AllocateAndGetUdpExTableFromStack", reinterpret_cast<void*>(udp_ex_table), true},
     {"GetExtendedTcpTable", reinterpret_cast<void*>(extended_tcp_table)},
     {"GetExtendedUdpTable", reinterpret_cast<void*>(extended_udp_table)},
 };

@@ -1,8 +1,10 @@
 // The stand-in's system libraries: each is a table of functions with the system's signatures,
-// written by the stand-in for the services the plugin looks up at run time. A library can be
-// made missing, as on a system that lacks it.
+// written by the stand-in for the services the plugin looks up at run time. A library or a
+// function can be made missing, as on a system that lacks it; functions that today's Windows
+// dropped are missing unless brought back.
 #include <strings.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <deque>
@@ -22,9 +24,11 @@ struct Library {
   std::string name;
   std::vector<Table> tables;  // several parts of the stand-in may each add functions
   bool missing = false;
+  u32 loads = 0;
 };
 
 std::mutex libraries_mutex;
+std::map<std::string, bool> function_missing;  // by name: the changes from the defaults
 
 std::deque<Library>& libraries() {
   static std::deque<Library> all;  // handles point into it: stable on growth
@@ -57,9 +61,24 @@ void set_library_missing(const char* name, bool missing) {
   if (known != nullptr) known->missing = missing;
 }
 
+void set_function_missing(const char* name, bool missing) {
+  std::lock_guard lock(libraries_mutex);
+  function_missing[name] = missing;
+}
+
+u32 library_loads(const char* name) {
+  std::lock_guard lock(libraries_mutex);
+  Library* known = find(name);
+  return known != nullptr ? known->loads : 0;
+}
+
 void reset_libraries() {
   std::lock_guard lock(libraries_mutex);
-  for (Library& library : libraries()) library.missing = false;
+  for (Library& library : libraries()) {
+    library.missing = false;
+    library.loads = 0;
+  }
+  function_missing.clear();
 }
 
 }  // namespace stand_in
@@ -69,7 +88,9 @@ namespace plat {
 LibraryHandle library_load(const char* name) {
   std::lock_guard lock(libraries_mutex);
   Library* library = name != nullptr ? find(name) : nullptr;
-  return library != nullptr && !library->missing ? library : nullptr;
+  if (library == nullptr || library->missing) return nullptr;
+  ++library->loads;
+  return library;
 }
 
 void* library_symbol(LibraryHandle handle, const char* name) {
@@ -78,7 +99,11 @@ void* library_symbol(LibraryHandle handle, const char* name) {
   auto* library = static_cast<Library*>(handle);
   for (const Table& table : library->tables)
     for (std::size_t i = 0; i < table.count; ++i)
-      if (std::string(table.functions[i].name) == name) return table.functions[i].function;
+      if (std::string(table.functions[i].name) == name) {
+        auto changed = function_missing.find(name);
+        bool missing = changed != function_missing.end() ? changed->second : table.functions[i].retired;
+        return missing ? nullptr : table.functions[i].function;
+      }
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // their controls, string resources and the process's priority class.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -119,8 +120,13 @@ WindowView window_view(plat::WindowHandle window) {
   std::lock_guard lock(ws().mutex);
   const sw::Window* found = sw::find_locked(window);
   if (found == nullptr) return {};
-  return {true, found->class_name, found->text, found->visible, found->checked, found->control_id,
-          found->style, found->x, found->y, found->width, found->height};
+  const std::string& text = found->text;
+  u32 lines = static_cast<u32>(std::count(text.begin(), text.end(), '\n'));
+  u32 last_line = lines > 0 && text.back() == '\n' ? lines - 1 : lines;
+  bool newest_in_view = last_line >= found->first_visible_line && last_line < found->first_visible_line + edit_visible_lines;
+  return {true,           found->class_name,         found->text,    found->visible, found->checked,
+          found->control_id, found->style,          found->x,       found->y,       found->width,
+          found->height,   found->selection_start,   found->selection_end, newest_in_view};
 }
 
 std::vector<plat::WindowHandle> window_children(plat::WindowHandle window) {

@@ -89,4 +89,18 @@ bool tray_double_click() {
   });
 }
 
+void explorer_restart() {
+  clear_tray_icons();
+  u32 taskbar_created = plat::register_window_message("TaskbarCreated");
+  std::vector<std::uintptr_t> windows;
+  {
+    std::lock_guard lock(ws().mutex);
+    windows = ws().top_level;
+  }
+  for (std::uintptr_t id : windows) {
+    plat::WindowHandle window = handle_of(id);
+    deliver(window, [window, taskbar_created] { sw::send_locally(window, taskbar_created, 0, 0); });
+  }
+}
+
 }  // namespace stand_in

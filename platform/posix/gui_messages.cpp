@@ -308,6 +308,22 @@ void message_dispatch(const Message* message) {
   finish_current(*queue);
 }
 
+u32 register_window_message(const char* name) {
+  // The system's table of case-insensitive names; never destroyed, as threads may still ask at
+  // the process's exit.
+  static std::mutex& names_mutex = *new std::mutex;
+  static std::map<std::string, u32>& names = *new std::map<std::string, u32>;
+  if (name == nullptr || *name == '\0') return 0;
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::lock_guard lock(names_mutex);
+  auto found = names.find(key);
+  if (found != names.end()) return found->second;
+  u32 number = 0xC000 + static_cast<u32>(names.size());
+  names.emplace(key, number);
+  return number;
+}
+
 bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam) {
   std::thread::id owner;
   if (!owner_of(window, &owner)) {

@@ -78,6 +78,11 @@ void press_key(u32 virtual_key) {
   pressed_keys.insert(virtual_key);
 }
 
+void release_key(u32 virtual_key) {
+  std::lock_guard lock(input_mutex);
+  pressed_keys.erase(virtual_key);
+}
+
 void set_cursor(i32 x, i32 y) {
   std::lock_guard lock(input_mutex);
   cursor_x = x;
@@ -127,9 +132,11 @@ u32 map_key_to_char(u32 virtual_key) {
   return key->unshifted >= 'a' && key->unshifted <= 'z' ? key->unshifted - 'a' + 'A' : key->unshifted;
 }
 
+// The high bit while the key is down. The low bit ("pressed since the last query") is never
+// given: on Windows another program's query takes it, and Microsoft says not to rely on it.
 i16 async_key_state(u32 virtual_key) {
   std::lock_guard lock(input_mutex);
-  return pressed_keys.erase(virtual_key) != 0 ? 1 : 0;
+  return pressed_keys.count(virtual_key) != 0 ? static_cast<i16>(0x8000) : 0;
 }
 
 void cursor_get(i32* x, i32* y) {

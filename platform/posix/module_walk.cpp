@@ -131,7 +131,24 @@ i32 module_entry(plat::SystemHandle handle, plat::ModuleEntry32* entry, bool fir
 i32 module32_first(plat::SystemHandle snapshot, plat::ModuleEntry32* entry) { return module_entry(snapshot, entry, true); }
 i32 module32_next(plat::SystemHandle snapshot, plat::ModuleEntry32* entry) { return module_entry(snapshot, entry, false); }
 
+// The stand-in's process is the game's: its executable path.
+i32 query_full_process_image_name(plat::ProcessHandle process, u32, char* path, u32* size) {
+  if (!is_this_process(process) || path == nullptr || size == nullptr) return 0;
+  char full[plat::MAX_PATH_];
+  u32 length = plat::module_file_name(nullptr, full, sizeof full);
+  if (length == 0 || length >= sizeof full || length >= *size) return 0;  // ERROR_INSUFFICIENT_BUFFER
+  std::memcpy(path, full, length + 1);
+  *size = length;
+  return 1;
+}
+
+u32 get_module_file_name_ex(plat::ProcessHandle process, plat::ModuleHandle module, char* path, u32 size) {
+  if (!is_this_process(process) || module != nullptr || path == nullptr) return 0;
+  return plat::module_file_name(nullptr, path, size);
+}
+
 const stand_in::LibraryFunction psapi_functions[] = {
+    {"GetModuleFileNameExA", reinterpret_cast<void*>(get_module_file_name_ex)},
     {"EnumProcesses", reinterpret_cast<void*>(enum_processes)},
     {"EnumProcessModules", reinterpret_cast<void*>(enum_process_modules)},
     {"GetModuleBaseNameA", reinterpret_cast<void*>(get_module_base_name)},
@@ -139,6 +156,7 @@ const stand_in::LibraryFunction psapi_functions[] = {
 const stand_in::LibraryFunction toolhelp_functions[] = {
     {"Module32First", reinterpret_cast<void*>(module32_first)},
     {"Module32Next", reinterpret_cast<void*>(module32_next)},
+    {"QueryFullProcessImageNameA", reinterpret_cast<void*>(query_full_process_image_name)},
 };
 
 // The system offers them from the start.

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 
 namespace {
 std::mutex shell_mutex;
@@ -24,6 +25,11 @@ std::vector<plat::TrayIcon> tray_icons() {
 void set_current_folder(const char* folder) {
   std::lock_guard lock(shell_mutex);
   current_folder = folder;
+}
+
+void clear_tray_icons() {
+  std::lock_guard lock(shell_mutex);
+  icons.clear();
 }
 
 void reset_shell() {
@@ -45,6 +51,8 @@ bool tray_icon_add(const TrayIcon* icon) {
 }
 
 bool tray_icon_delete(const TrayIcon* icon) {
+  // A record that was never filled in (no size, no owner) names no icon: Windows refuses it.
+  if (icon->size == 0) stand_in::report_fault("Shell_NotifyIcon with an empty record");
   std::lock_guard lock(shell_mutex);
   for (auto it = icons.begin(); it != icons.end(); ++it) {
     if (it->owner == icon->owner && it->id == icon->id) {

@@ -57,6 +57,9 @@ void clear_boxes();
 
 // ---- windows ------------------------------------------------------------------------------
 plat::WindowHandle create_window(const char* class_name, plat::WindowHandle parent);
+// A top-level window of another process, above this process's windows (FindWindowA finds it
+// first); subclassing it fails, as across processes on Windows.
+plat::WindowHandle create_other_process_window(const char* class_name);
 void destroy_window(plat::WindowHandle window);
 std::vector<std::string> listbox_strings(plat::WindowHandle window);
 u32 redraw_count(plat::WindowHandle window);
@@ -72,8 +75,9 @@ u32 invalidate_count(plat::WindowHandle window);
 // ---- keyboard and mouse -------------------------------------------------------------------
 enum class KeyboardLayout { us, french };
 void set_keyboard_layout(KeyboardLayout layout);
-// The key goes down: its async state reports it once.
+// The key goes down (its async state has the high bit until it goes up again) or up.
 void press_key(u32 virtual_key);
+void release_key(u32 virtual_key);
 void set_cursor(i32 x, i32 y);
 // Called when the plugin moves the pointer (the sim prints it).
 using CursorObserver = void (*)(i32 x, i32 y);
@@ -81,6 +85,8 @@ void set_cursor_observer(CursorObserver observer);
 
 // ---- shell --------------------------------------------------------------------------------
 std::vector<plat::TrayIcon> tray_icons();
+// Forgets every icon, as a new Explorer has none.
+void clear_tray_icons();
 // Files for icon_extract are looked up relative to this folder (the process's current folder).
 void set_current_folder(const char* folder);
 // How the next shell open (platform/shell.h) is answered; without an answer it succeeds. A
@@ -104,13 +110,21 @@ bool refuse_off_machine(u32 address, u16 port);
 // ---- system libraries (platform/dynamic.h) ----------------------------------------------------
 // A library that library_load finds by name (case-insensitive), with functions; adding to a
 // known name adds functions to it. The table must live as long as the process.
+// A retired function is one that today's Windows no longer has: missing unless brought back.
 struct LibraryFunction {
   const char* name;
   void* function;
+  bool retired = false;
 };
 void add_system_library(const char* name, const LibraryFunction* functions, std::size_t count);
 // A missing library does not load (a system that lacks it); reset() brings it back.
 void set_library_missing(const char* name, bool missing);
+// A function of any library made missing or present (an older system brings back the retired
+// ones); reset() returns each to its default.
+void set_function_missing(const char* name, bool missing);
+// How many times library_load has loaded the library (each a reference and a pass through the
+// loader lock on Windows); reset() counts from 0 again.
+u32 library_loads(const char* name);
 
 // ---- folders (platform/folders.h) and module walks (platform/module_walk.h) ----------------------
 // The hidden, system and read-only bits of a file or folder (the host's file system has none);

@@ -72,7 +72,11 @@ struct WindowView {
   u32 control_id = 0;
   u32 style = 0;
   i32 x = 0, y = 0, width = 0, height = 0;
+  u32 selection_start = 0, selection_end = 0;  // an edit control's
+  bool newest_line_in_view = true;  // an edit control's last line among those it shows
 };
+// The lines an edit control shows at once.
+constexpr u32 edit_visible_lines = 12;
 WindowView window_view(plat::WindowHandle window);
 std::vector<plat::WindowHandle> window_children(plat::WindowHandle window);
 
@@ -136,6 +140,9 @@ bool close_window(plat::WindowHandle window);
 // Double-clicks the tray icon: its owner receives the icon's callback messages. False
 // without an icon or an owner.
 bool tray_double_click();
+// Explorer starts again (after a crash or an update): the tray is empty, and every top-level
+// window receives "TaskbarCreated" in its thread's loop.
+void explorer_restart();
 
 // ---- the process --------------------------------------------------------------------------
 // The priority class set last (NORMAL_PRIORITY_CLASS_ at first).

@@ -207,6 +207,8 @@ void critical_section_leave(CriticalSection* cs) {
 
 ProcessHandle current_process() { return reinterpret_cast<ProcessHandle>(~static_cast<std::uintptr_t>(0)); }
 
+u32 current_process_id() { return static_cast<u32>(::getpid()); }
+
 u32 module_file_name(ModuleHandle module, char* out, u32 size) {
   if (size == 0) return 0;
   std::string path;
@@ -271,6 +273,10 @@ bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
   return true;
 }
 
-bool winsock_start() { return !winsock_fails; }
+bool winsock_start() {
+  // Microsoft: WSAStartup must not be called from DllMain (it may load libraries).
+  if (stand_in::loader_lock_held()) stand_in::report_fault("WSAStartup inside a library's entry point (loader lock held)");
+  return !winsock_fails;
+}
 
 }  // namespace plat

@@ -125,6 +125,15 @@ plat::WindowHandle create_window(const char* class_name, plat::WindowHandle pare
   return handle_of(window_system::add_window_locked(class_name, id_of(parent)));
 }
 
+plat::WindowHandle create_other_process_window(const char* class_name) {
+  std::lock_guard lock(ws().mutex);
+  std::uintptr_t id = window_system::add_window_locked(class_name, 0);
+  ws().windows[id].other_process = true;
+  auto& top = ws().top_level;  // the new window is the last: it goes first
+  std::rotate(top.begin(), top.end() - 1, top.end());
+  return handle_of(id);
+}
+
 void destroy_window(plat::WindowHandle window) {
   std::lock_guard lock(ws().mutex);
   window_system::destroy_window_locked(id_of(window));
@@ -223,6 +232,15 @@ WindowHandle window_find(const char* class_name, const char*) {
   return nullptr;
 }
 
+WindowHandle window_find_own(const char* class_name) {
+  std::lock_guard lock(ws().mutex);
+  for (std::uintptr_t id : ws().top_level) {
+    const Window& window = ws().windows[id];
+    if (!window.other_process && strcasecmp(window.class_name.c_str(), class_name) == 0) return handle_of(id);
+  }
+  return nullptr;
+}
+
 WindowHandle window_first_child(WindowHandle window) {
   std::lock_guard lock(ws().mutex);
   Window* found = stand_in::window_system::find_locked(window);
@@ -270,9 +288,50 @@ u32 window_get_text(WindowHandle window, char* out, u32 size) {
   return static_cast<u32>(n);
 }
 
+// WM_SETTEXT: an edit control shows its first line again, the caret at the start.
 bool window_set_text(WindowHandle window, const char* text) {
   return with_window(window, false, [text](Window& w) {
     w.text = text;
+    w.selection_start = w.selection_end = 0;
+    w.first_visible_line = 0;
+    return true;
+  });
+}
+
+u32 window_text_length(WindowHandle window) {
+  return with_window(window, u32{0}, [](Window& w) { return static_cast<u32>(w.text.size()); });
+}
+
+namespace {
+u32 line_of(const std::string& text, std::size_t at) {
+  return static_cast<u32>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// EM_SETSEL to the end and EM_SCROLLCARET: the caret's line comes into view.
+void caret_to_end(Window& w) {
+  w.selection_start = w.selection_end = static_cast<u32>(w.text.size());
+  u32 caret_line = line_of(w.text, w.text.size());
+  u32 visible = stand_in::edit_visible_lines;
+  if (caret_line < w.first_visible_line) w.first_visible_line = caret_line;
+  if (caret_line >= w.first_visible_line + visible) w.first_visible_line = caret_line - visible + 1;
+}
+}  // namespace
+
+void edit_append(WindowHandle edit, const char* text) {
+  with_window(edit, false, [text](Window& w) {
+    w.text.append(text);
+    caret_to_end(w);
+    return true;
+  });
+}
+
+void edit_remove_front(WindowHandle edit, u32 count) {
+  with_window(edit, false, [count](Window& w) {
+    std::size_t removed = std::min<std::size_t>(count, w.text.size());
+    u32 lines = line_of(w.text, removed);
+    w.text.erase(0, removed);
+    w.first_visible_line = w.first_visible_line > lines ? w.first_visible_line - lines : 0;
+    caret_to_end(w);
     return true;
   });
 }
@@ -282,7 +341,13 @@ WindowProc window_get_proc(WindowHandle window) {
 }
 
 WindowProc window_set_proc(WindowHandle window, WindowProc proc) {
-  return with_window(window, WindowProc{nullptr}, [proc](Window& w) { return std::exchange(w.proc, proc); });
+  bool denied = false;
+  WindowProc former = with_window(window, WindowProc{nullptr}, [proc, &denied](Window& w) {
+    denied = w.other_process;
+    return denied ? nullptr : std::exchange(w.proc, proc);
+  });
+  if (denied) stand_in::window_system::set_last_error(stand_in::window_system::ERROR_ACCESS_DENIED_);
+  return former;
 }
 
 std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message, std::uintptr_t wparam,

@@ -54,12 +54,15 @@ struct Window {
   std::uintptr_t tree_selected = 0;
   std::uintptr_t menu = 0;  // the menu bar
   u32 menu_bar_redraws = 0;
+  bool other_process = false;
+  u32 selection_start = 0, selection_end = 0;  // an edit control's selection (the caret at its end)
+  u32 first_visible_line = 0;                  // an edit control's scroll position  // a window of another program (another game) on the desktop
 };
 
 struct State {
   std::mutex mutex;
   std::map<std::uintptr_t, Window> windows;
-  std::vector<std::uintptr_t> top_level;  // in creation order
+  std::vector<std::uintptr_t> top_level;  // in creation order, but another process's windows first
   std::uintptr_t foreground = 0;
   std::uintptr_t next_id = 0x10010;
   std::map<std::uintptr_t, Menu> menus;
@@ -113,6 +116,7 @@ enum : u32 {
   ERROR_CONTROL_ID_NOT_FOUND_ = 1421,
   ERROR_RESOURCE_NAME_NOT_FOUND_ = 1814,
   ERROR_INVALID_PARAMETER_ = 87,
+  ERROR_ACCESS_DENIED_ = 5,
 };
 
 }  // namespace stand_in::window_system

@@ -159,6 +159,30 @@ bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::
   return PostMessageA(hwnd(window), message, wparam, lparam) != 0;
 }
 
+u32 register_window_message(const char* name) { return RegisterWindowMessageA(name); }
+
+namespace {
+void caret_to_end(HWND edit) {
+  LRESULT length = GetWindowTextLengthA(edit);
+  SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+}
+}  // namespace
+
+void edit_append(WindowHandle edit, const char* text) {
+  caret_to_end(hwnd(edit));
+  SendMessageA(hwnd(edit), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+  SendMessageA(hwnd(edit), EM_SCROLLCARET, 0, 0);
+}
+
+void edit_remove_front(WindowHandle edit, u32 count) {
+  SendMessageA(hwnd(edit), EM_SETSEL, 0, static_cast<LPARAM>(count));
+  SendMessageA(hwnd(edit), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  caret_to_end(hwnd(edit));
+  SendMessageA(hwnd(edit), EM_SCROLLCARET, 0, 0);
+}
+
+u32 window_text_length(WindowHandle window) { return static_cast<u32>(GetWindowTextLengthA(hwnd(window))); }
+
 bool process_priority_set(ProcessHandle process, u32 priority_class) {
   return SetPriorityClass(static_cast<HANDLE>(process), priority_class) != 0;
 }

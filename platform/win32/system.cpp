@@ -45,6 +45,8 @@ void critical_section_leave(CriticalSection* cs) {
 
 ProcessHandle current_process() { return GetCurrentProcess(); }
 
+u32 current_process_id() { return GetCurrentProcessId(); }
+
 u32 module_file_name(ModuleHandle module, char* out, u32 size) {
   return GetModuleFileNameA(static_cast<HMODULE>(module), out, size);
 }

@@ -13,6 +13,30 @@ int message_box(WindowHandle owner, const char* text, const char* caption, u32 s
 
 WindowHandle window_find(const char* class_name, const char* title) { return FindWindowA(class_name, title); }
 
+namespace {
+struct OwnSearch {
+  const char* class_name;
+  DWORD process_id;
+  HWND found;
+};
+
+BOOL CALLBACK own_window_of_class(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<OwnSearch*>(context);
+  DWORD owner = 0;
+  if (GetWindowThreadProcessId(window, &owner) == 0 || owner != search->process_id) return TRUE;
+  char name[256];
+  if (GetClassNameA(window, name, sizeof name) == 0 || lstrcmpiA(name, search->class_name) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+}  // namespace
+
+WindowHandle window_find_own(const char* class_name) {
+  OwnSearch search{class_name, GetCurrentProcessId(), nullptr};
+  EnumWindows(own_window_of_class, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 WindowHandle window_first_child(WindowHandle window) { return GetWindow(static_cast<HWND>(window), GW_CHILD); }
 
 WindowHandle window_next_sibling(WindowHandle window) { return GetWindow(static_cast<HWND>(window), GW_HWNDNEXT); }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/plugin_place.h"
 #include "core/plugin_state.h"
 #include "platform/posix/stand_in.h"
 #include "tests/core/exports.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -95,6 +98,38 @@ TEST(Exports, ApplyPatchStopsAtTheFirstFailedWrite) {
   EXPECT_STREQ(reinterpret_cast<char*>(memory + 0xE2F), "vlk114.qpl");
   EXPECT_EQ(memory[0xE3F], 0x6A);
   stand_in::destroy_fake_process(partial);
+}
+
+// The game loads vlk114.qpl by its bare name: from its own folder, not the launcher's.
+TEST(Exports, ApplyPatchTellsThePlayerWhereThePluginMustStandAndDoesNotPatchWithoutIt) {
+  stand_in::reset();
+  TempDir dir;
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  for (bool newer_function : {true, false}) {
+    stand_in::set_function_missing("QueryFullProcessImageNameA", !newer_function);
+    stand_in::clear_boxes();
+    EXPECT_FALSE(ApplyPatch(plat::current_process())) << "the game would start without Velkor";
+    auto boxes = stand_in::boxes();
+    ASSERT_EQ(boxes.size(), 1u) << newer_function;
+    EXPECT_EQ(boxes[0].caption, "Velkor");
+    EXPECT_EQ(boxes[0].text, "Velkor is not in the game's folder, so StarCraft would start without it.\nCopy vlk114.qpl into " +
+                                 dir.path() + "/ and start the game again.");
+    EXPECT_EQ(boxes[0].style, 0x10u);
+  }
+
+  dir.write("vlk114.qpl", "MZ plugin");
+  stand_in::clear_boxes();
+  for (bool newer_function : {true, false}) {
+    stand_in::set_function_missing("QueryFullProcessImageNameA", !newer_function);
+    EXPECT_TRUE(plugin_in_game_folder(plat::current_process())) << newer_function;
+  }
+  // A game whose path no function gives: nothing to tell, the patch goes ahead.
+  stand_in::set_library_missing("PSAPI.DLL", true);
+  std::remove(dir.file("vlk114.qpl").c_str());
+  EXPECT_TRUE(plugin_in_game_folder(plat::current_process()));
+  EXPECT_TRUE(stand_in::boxes().empty());
+  stand_in::reset();
 }
 
 TEST(Exports, NeverTouchThePluginsState) {

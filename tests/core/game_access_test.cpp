@@ -138,6 +138,18 @@ TEST_F(GameAccess, WithBattleSnpTheChatScreenNeedsSeventeenChildren) {
   EXPECT_EQ(stand_in::listbox_strings(sixteen[9]), std::vector<std::string>{"seen"});
 }
 
+TEST_F(GameAccess, AnotherGamesBattleNetDialogGetsNoLine) {
+  auto own = make_dialog(17);
+  plat::WindowHandle other = stand_in::create_other_process_window("SDlgDialog");
+  std::vector<plat::WindowHandle> others;
+  for (int i = 0; i < 17; ++i) others.push_back(stand_in::create_window("Static", other));
+
+  EXPECT_TRUE(bnet_chat_screen_shown());
+  bnet_chat_append("mine");
+  EXPECT_EQ(stand_in::listbox_strings(own[9]), std::vector<std::string>{"mine"});
+  EXPECT_TRUE(stand_in::listbox_strings(others[9]).empty());
+}
+
 TEST_F(GameAccess, ChatBoxFetchStoresCursorAndTextAddresses) {
   u32 box = game_scratch(0x100);
   u32 text = game_scratch(80);

@@ -194,9 +194,12 @@ TEST_F(GameWindow, WithoutUnshiftOrOutsideAGameEveryMessagePassesUnchanged) {
 }
 
 TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
-  TempDir dir;
+  TempDir dir, elsewhere;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  // The icon is the game's own program's, wherever the current folder is.
+  stand_in::set_current_folder(elsewhere.path().c_str());
+  tray_icon_extracted = false;
   game_window = nullptr;
   window_found = 0;
   find_attempts = 0;
@@ -220,10 +223,37 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
   EXPECT_TRUE(stand_in::tray_icons().empty());
 }
 
+// A second game on the desktop: its window is above this game's, and FindWindowA would find it.
+TEST_F(GameWindow, AnotherGamesWindowIsNeverTakenNorSubclassed) {
+  TempDir dir;
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  stand_in::destroy_window(window);
+  plat::WindowHandle other = stand_in::create_other_process_window("SWarClass");
+  game_window = nullptr;
+  window_found = 0;
+  find_attempts = 0;
+
+  find_game_window();
+  EXPECT_EQ(game_window, nullptr) << "only another process's window is there";
+  EXPECT_EQ(window_found.load(), 0);
+  EXPECT_EQ(game_window_exists(), nullptr);
+
+  window = stand_in::create_window("SWarClass", nullptr);
+  plat::window_set_proc(window, game_procedure);
+  find_game_window();
+  EXPECT_EQ(window_found.load(), 1);
+  EXPECT_EQ(game_window, window);
+  EXPECT_EQ(game_window_exists(), window);
+  EXPECT_EQ(plat::window_get_proc(window), game_window_proc);
+  EXPECT_EQ(plat::window_get_proc(other), nullptr);
+  tray_icon_remove();
+}
+
 TEST_F(GameWindow, TheIconBelongsToThePluginsWindowWhicheverComesFirst) {
   TempDir dir;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   plat::WindowHandle plugin_window = stand_in::create_window("Velkor Config", nullptr);
   for (bool window_first : {true, false}) {
     tray_icon_set_owner(window_first ? plugin_window : nullptr);
@@ -260,7 +290,7 @@ TEST_F(GameWindow, SearchingStopsAfterAHundredAndOneFailures) {
 
 TEST_F(GameWindow, IconThatCannotBeLoadedIsReportedEachTimeWithoutANewExtraction) {
   TempDir dir;
-  stand_in::set_current_folder(dir.path().c_str());  // no StarCraft.exe here
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());  // not there
   plat::TrayIcon record{};
   tray_icon_add(&record, nullptr, nullptr);
   dir.write("StarCraft.exe", "MZ program");  // too late: the icon is extracted once

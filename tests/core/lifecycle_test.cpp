@@ -10,6 +10,7 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "platform/posix/stand_in.h"
+#include "platform/posix/strict.h"
 #include "tests/core/exports.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +18,16 @@
 namespace {
 
 plat::ModuleHandle const instance = reinterpret_cast<plat::ModuleHandle>(0x10000000);
+
+std::vector<std::string> faults;
+
+// The entry point as Windows calls it: under the loader lock.
+int entry_under_loader_lock(u32 reason) {
+  stand_in::loader_lock_enter();
+  int answer = DllMain(instance, reason, nullptr);
+  stand_in::loader_lock_leave();
+  return answer;
+}
 
 class Lifecycle : public ::testing::Test {
  protected:
@@ -29,6 +40,23 @@ class Lifecycle : public ::testing::Test {
     log_enabled = 0;
     patches_installed = 0;
     log_banner_written = false;
+    faults.clear();
+    stand_in::set_fault_observer([](const char* text) { faults.emplace_back(text); });
+  }
+  void TearDown() override { stand_in::set_fault_observer(nullptr); }
+
+  // The start-up's thread finishes after the attach: waits (at most 10 s) for its last line.
+  bool wait_for_log_line(const std::string& wanted) {
+    for (int i = 0; i < 1000; ++i) {
+      for (const std::string& line : log_lines())
+        if (line == wanted) return true;
+      plat::sleep_ms(10);
+    }
+    return false;
+  }
+  bool wait_for_boxes(std::size_t count) {
+    for (int i = 0; i < 1000 && stand_in::boxes().size() < count; ++i) plat::sleep_ms(10);
+    return stand_in::boxes().size() >= count;
   }
 
   void host(const std::string& exe_name) { stand_in::set_executable_path(dir.file(exe_name).c_str()); }
@@ -73,13 +101,18 @@ TEST_F(Lifecycle, InTheLaunchersProcessAttachDoesNothingAndExportsStillAnswer) {
   EXPECT_TRUE(stand_in::boxes().empty());
   EXPECT_EQ(QPLGetBuildversion(), 97);
 
-  EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1) << "tear-down is harmless there";
+  EXPECT_EQ(entry_under_loader_lock(DLL_DETACH), 1) << "nothing was started there: nothing to end";
   EXPECT_EQ(dir.read("velkor-debug.txt"), "");
+  EXPECT_TRUE(stand_in::tray_icons().empty());
+  EXPECT_EQ(faults, std::vector<std::string>{}) << "no tray call with an empty record";
 }
 
 TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   host("StarCraft.exe");
-  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
+  EXPECT_EQ(fake_game().install_patches_calls, 1) << "patched before the game goes on";
+  ASSERT_TRUE(wait_for_log_line("Initialization complete"));
+  EXPECT_EQ(faults, std::vector<std::string>{}) << "WinSock starts after the loader lock is released";
   EXPECT_EQ(module_handle, instance);
   EXPECT_EQ(std::string(game_directory), dir.path() + "/");
   EXPECT_EQ(std::string(log_path), dir.path() + "/velkor-debug.txt");
@@ -94,6 +127,16 @@ TEST_F(Lifecycle, InTheGameItStartsUpInOrder) {
   EXPECT_EQ(DllMain(instance, DLL_THREAD_ATTACH, nullptr), 1);
   EXPECT_EQ(DllMain(instance, DLL_DETACH, nullptr), 1);
   EXPECT_EQ(startup_lines().back(), "velkor.qpl unloaded");
+}
+
+// The whole start-up under the loader lock, as before, is what the stand-in faults.
+TEST_F(Lifecycle, WinsockUnderTheLoaderLockIsAFault) {
+  stand_in::loader_lock_enter();
+  EXPECT_TRUE(plat::winsock_start());
+  stand_in::loader_lock_leave();
+  EXPECT_EQ(faults, std::vector<std::string>{"WSAStartup inside a library's entry point (loader lock held)"});
+  EXPECT_TRUE(plat::winsock_start());
+  EXPECT_EQ(faults.size(), 1u);
 }
 
 // One start-up a process: the threads a start-up leaves running belong to it alone.
@@ -168,39 +211,52 @@ TEST_F(Lifecycle, AnExecutablePathTheSystemCannotGiveIsNeverUsed) {
   SetUp();
   host("StarCraft.exe");
   stand_in::set_executable_path_fails_from(2);
-  stand_in::set_thread_start_fails(true);
   stand_in::queue_box_answer(plat::ANSWER_RETRY);
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  bool finished = wait_for_log_line("Initialization complete");
   std::filesystem::current_path(before);
+  EXPECT_TRUE(finished) << "the log is in the current folder";
   ASSERT_FALSE(stand_in::boxes().empty());
   EXPECT_EQ(stand_in::boxes()[0].caption, "Wrong starcraft version detected");
   EXPECT_STREQ(game_directory, "");
   EXPECT_STREQ(log_path, "velkor-debug.txt");
-  EXPECT_EQ(log_lines().back(), "Initialization complete") << "the log is in the current folder";
   EXPECT_EQ(fake_game().install_patches_calls, 1);
 }
 
-TEST_F(Lifecycle, WinsockFailureIsCriticalAndUnloads) {
+// WinSock starts after the attach: without it the online parts never start.
+TEST_F(Lifecycle, WinsockFailureIsCriticalAndStartsNothingOnline) {
   host("StarCraft.exe");
   stand_in::set_winsock_fails(true);
-  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 0);
+  EXPECT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
+  ASSERT_TRUE(wait_for_boxes(1));
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Velkor Critical Error: Unable to initialize WinSock"});
-  EXPECT_EQ(fake_game().install_patches_calls, 0);
+  EXPECT_EQ(startup_lines(), std::vector<std::string>{"Unable to initialize WinSock"});
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST_F(Lifecycle, ThreadsThatCannotStartAreReportedAndStartUpGoesOn) {
   host("StarCraft.exe");
   stand_in::set_thread_start_fails(true);
   EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"error: Can not create the start-up thread"});
+  EXPECT_EQ(patches_installed.load(), 1u);
+
+  // The start-up thread runs, the threads it starts cannot.
+  SetUp();
+  host("StarCraft.exe");
+  stand_in::loader_lock_enter();
+  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+  stand_in::set_thread_start_fails(true);  // a thread started under the lock runs on its release
+  stand_in::loader_lock_leave();
+  ASSERT_TRUE(wait_for_log_line("Initialization complete"));
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"error: Can not create the event manager thread",
                                                    "error: Cannot create watcher thread",
                                                    "error: Can not create the GUI thread"}));
   auto lines = log_lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "IM API not initialized.");
-  EXPECT_EQ(lines.back(), "Initialization complete");
   EXPECT_EQ(patches_installed.load(), 1u);
 }
 

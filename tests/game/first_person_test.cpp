@@ -174,6 +174,20 @@ TEST_F(FirstPerson, EmulationWarnsOnceAndF12StepsThePlayer) {
   fp_emulation_tick();
   EXPECT_EQ(match.fp_player, 4);
   EXPECT_EQ(match.fpemul_warned, 0);
+
+  // Held down over frames it steps once; a new press steps again.
+  player(6, "Finn");
+  fp_emulation_tick();
+  fp_emulation_tick();
+  EXPECT_EQ(match.fp_player, 4);
+  stand_in::release_key(0x7B);
+  fp_emulation_tick();
+  EXPECT_EQ(match.fp_player, 4);
+  stand_in::press_key(0x7B);
+  fp_emulation_tick();
+  EXPECT_EQ(match.fp_player, 6);
+  stand_in::release_key(0x7B);
+  fp_emulation_tick();
 }
 
 TEST_F(FirstPerson, SelectionsOfTheFollowedPlayerShowThroughABorrowedHotkeyGroup) {

@@ -60,7 +60,8 @@ class GameEnd : public rwt_test::ReplayTest {
 
 TEST_F(GameEnd, AGameOfMoreThan2760FramesIsSavedWithItsText) {
   end_after(2761, 1);
-  EXPECT_EQ(shown(), Lines{"Game result was: WIN"});
+  EXPECT_EQ(shown(), Lines{}) << "never queued for the next game";
+  EXPECT_NE(log().find("-> Game result was: WIN\n"), std::string::npos);
   ASSERT_TRUE(saved("0001 Alice Bob.rep"));
   std::string file = read_replay("autoreplay/0001 Alice Bob.rep");
   ASSERT_GT(file.size(), 600u);
@@ -69,7 +70,8 @@ TEST_F(GameEnd, AGameOfMoreThan2760FramesIsSavedWithItsText) {
   EXPECT_EQ(upload_path[0], '\0') << "cleared at every game end";
 
   end_after(2760, 0);
-  EXPECT_EQ(shown(), Lines{"Game result was: LOSS"});
+  EXPECT_EQ(shown(), Lines{});
+  EXPECT_NE(log().find("-> Game result was: LOSS\n"), std::string::npos);
   EXPECT_EQ(fake_game().calls_to("save_replay").size(), 0u) << "2760 frames are not saved";
   EXPECT_FALSE(saved("0002 Alice Bob.rep"));
 
@@ -93,7 +95,8 @@ TEST_F(GameEnd, NoNameNoSaveAndNoText) {
   end_after(3000, 1);
   EXPECT_TRUE(fake_game().calls_to("save_replay").empty());
   EXPECT_EQ(log().find("Cant open replay"), std::string::npos) << "no embedding was tried";
-  EXPECT_EQ(shown(), Lines{"Game result was: WIN"});
+  EXPECT_EQ(shown(), Lines{});
+  EXPECT_NE(log().find("-> Game result was: WIN\n"), std::string::npos);
 }
 
 TEST_F(GameEnd, TheUploadDecision) {

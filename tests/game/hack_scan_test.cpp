@@ -47,6 +47,7 @@ class HackScan : public ::testing::Test {
  protected:
   void SetUp() override {
     stand_in::reset();
+    hack_scan_forget();
     game_process = plat::current_process();
   }
   void TearDown() override {
@@ -66,10 +67,13 @@ class HackScan : public ::testing::Test {
 
   // The answer of the PSAPI walk, then of the Tool Help walk (PSAPI missing); both must agree.
   static bool both_walks(const HackName* list, u32 count) {
+    hack_scan_forget();
     bool psapi = hack_scan_for(list, count);
     stand_in::set_library_missing("PSAPI.DLL", true);
+    hack_scan_forget();
     bool toolhelp = hack_scan_for(list, count);
     stand_in::set_library_missing("PSAPI.DLL", false);
+    hack_scan_forget();
     EXPECT_EQ(psapi, toolhelp) << "the two walks disagree";
     EXPECT_EQ(stand_in::open_module_snapshots(), 0u) << "the snapshot is closed";
     return psapi && toolhelp;
@@ -153,7 +157,21 @@ TEST_F(HackScan, NoHitWithoutTheProcessOrTheSystemsFunctions) {
   stand_in::set_library_missing("Kernel32.DLL", true);
   EXPECT_FALSE(hack_scan());
   stand_in::set_library_missing("Kernel32.DLL", false);
+  hack_scan_forget();
   EXPECT_TRUE(hack_scan());
+}
+
+// Each load is a reference more and a pass through the loader lock: once for every scan of a game.
+TEST_F(HackScan, TheSystemLibrariesAreLoadedOnceForManyScans) {
+  load_as(first_listed());
+  for (bool psapi : {true, false}) {
+    stand_in::reset();
+    hack_scan_forget();
+    stand_in::set_library_missing("PSAPI.DLL", !psapi);
+    for (int scan = 0; scan < 50; ++scan) ASSERT_TRUE(hack_scan()) << scan;
+    EXPECT_EQ(stand_in::library_loads("PSAPI.DLL"), psapi ? 1u : 0u);
+    EXPECT_EQ(stand_in::library_loads("Kernel32.DLL"), psapi ? 0u : 1u) << psapi;
+  }
 }
 
 }  // namespace

@@ -121,14 +121,37 @@ TEST_F(RealmDetect, TheGamesOwnConnectionOfAnyProcessOrder) {
   LoopbackConnection game(dotted(127, 59, 2, 0), 6112, dotted(127, 200, 0, 1));
   ASSERT_TRUE(game.open());
 
-  EXPECT_EQ(realm_detect(), game.address()) << "the owner's executable name tells the game's";
+  EXPECT_EQ(realm_detect(), game.address()) << "the owner's process id tells the game's";
+  // The owner is this process's id: Tool Help is not needed.
+  stand_in::set_library_missing("kernel32.dll", true);
+  EXPECT_EQ(realm_detect(), game.address());
 
   // Without the extended table the first new connection of the plain table wins.
   stand_in::set_library_missing("iphlpapi.dll", true);
   EXPECT_EQ(realm_detect(), other.address());
-  stand_in::set_library_missing("iphlpapi.dll", false);
-  stand_in::set_library_missing("kernel32.dll", true);
-  EXPECT_EQ(realm_detect(), other.address());
+}
+
+// A second game on the machine: its connection carries the game's name, but not this process's id.
+TEST_F(RealmDetect, ASecondGamesConnectionIsNotTheGamesOwnOnTodaysAndOlderSystems) {
+  PeerProcess second("bnet_client.py", {"--block", "127.59.6", "--local", "127.0.0.1", "--on-signal", "--name", "StarCraft.exe"});
+  ASSERT_TRUE(second.ready());
+  realm_prescan();
+  second.signal(SIGUSR1);
+  ASSERT_TRUE(second.wait_for("connected"));
+  LoopbackConnection game(dotted(127, 59, 7, 0), 6112, dotted(127, 200, 0, 4));
+  ASSERT_TRUE(game.open());
+
+  EXPECT_EQ(realm_detect(), game.address()) << "GetExtendedTcpTable, as Windows of today has it";
+
+  // An older system: the functions that Vista dropped, and no GetExtendedTcpTable.
+  stand_in::set_function_missing("GetExtendedTcpTable", true);
+  stand_in::set_function_missing("AllocateAndGetTcpExTableFromStack", false);
+  stand_in::set_function_missing("AllocateAndGetUdpExTableFromStack", false);
+  EXPECT_EQ(realm_detect(), game.address()) << "AllocateAndGetTcpExTableFromStack";
+
+  // Neither: the plain table's first new connection, whoever owns it.
+  stand_in::set_function_missing("AllocateAndGetTcpExTableFromStack", true);
+  EXPECT_EQ(realm_detect(), second.address());
 }
 
 TEST_F(RealmDetect, AConnectionOpenBeforeTheGameConnectedIsIgnored) {

@@ -4,9 +4,10 @@
 It listens on TCP port 6112 of a free address of a loopback block, prints "ready ADDRESS" (the
 server's address), connects to it from a local address of its own choosing (with --on-signal
 only once it receives SIGUSR1), prints "connected" and keeps both ends open until it is
-stopped or its parent ends.
+stopped or its parent ends. With --name it carries that process name (a second game:
+"StarCraft.exe").
 
-usage: bnet_client.py [--block A.B.C] [--local ADDRESS] [--port PORT] [--on-signal]
+usage: bnet_client.py [--block A.B.C] [--local ADDRESS] [--port PORT] [--on-signal] [--name NAME]
 """
 import argparse
 import os
@@ -22,7 +23,11 @@ def main():
     parser.add_argument("--local", default="127.0.0.1", help="the connecting end's local address")
     parser.add_argument("--port", type=int, default=6112)
     parser.add_argument("--on-signal", action="store_true", help="connect when SIGUSR1 comes")
+    parser.add_argument("--name", help="the process name that process lists show")
     options = parser.parse_args()
+    if options.name:
+        with open("/proc/self/comm", "w") as comm:
+            comm.write(options.name[:15])
     start = os.getpid() % 253
     for i in range(253):
         address = "%s.%d" % (options.block, 2 + (start + i) % 253)

@@ -135,7 +135,7 @@ TEST_F(ConfigWindow, RunCommandRunsTheRow) {
 TEST_F(ConfigWindow, CloseHidesAndTheTrayIconShowsAndHidesIt) {
   starthidden = 0;
   dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_current_folder(dir.path().c_str());
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   tray_icon_extracted = false;
   ASSERT_TRUE(start());
   tray_icon_show();  // the game window was found
@@ -155,6 +155,25 @@ TEST_F(ConfigWindow, CloseHidesAndTheTrayIconShowsAndHidesIt) {
   ASSERT_TRUE(stand_in::tray_double_click());
   EXPECT_FALSE(stand_in::window_view(window()).visible);
   EXPECT_EQ(config_window_visible, 0);
+}
+
+TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  tray_icon_extracted = false;
+  ASSERT_TRUE(start());
+  tray_icon_show();
+  ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+
+  stand_in::explorer_restart();
+  auto icons = stand_in::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].owner, window());
+  EXPECT_STREQ(icons[0].tip, "Velkor");
+
+  tray_icon_remove();
+  stand_in::explorer_restart();
+  EXPECT_TRUE(stand_in::tray_icons().empty()) << "a removed icon stays removed";
 }
 
 TEST_F(ConfigWindow, OtherMouseMessagesOfTheTrayIconChangeNothing) {
@@ -197,17 +216,36 @@ TEST_F(ConfigWindow, CreationFailuresAreReportedAndTheLauncherStaysOff) {
   }
 }
 
-TEST_F(ConfigWindow, ALongPaneStartsAgainEmpty) {
+// The pane adds each line at its end, with the newest line in view, and loses its oldest lines
+// past 21845 characters.
+TEST_F(ConfigWindow, ALongPaneKeepsItsNewestLinesInView) {
   ASSERT_TRUE(start());
   plat::window_set_text(control(IDC_LOG), "");
   config_log_attach(control(IDC_LOG));
-  std::string line(98, 'x');  // with CR LF, 100 characters a line
-  for (int i = 0; i < 218; ++i) config_log_append(line.c_str());
+  auto line = [](int i) {
+    std::string text = std::to_string(i);
+    return text + std::string(98 - text.size(), 'x');  // with CR LF, 100 characters a line
+  };
+  for (int i = 0; i < 218; ++i) {
+    config_log_append(line(i).c_str());
+    auto view = stand_in::window_view(control(IDC_LOG));
+    ASSERT_TRUE(view.newest_line_in_view) << i;
+    ASSERT_EQ(view.selection_start, view.text.size()) << "the caret at the end";
+  }
   EXPECT_EQ(log_pane().size(), 218u) << "21800 characters are kept";
-  config_log_append(line.c_str());
-  EXPECT_EQ(log_pane().size(), 219u) << "21800 is not more than 21845";
+  config_log_append(line(218).c_str());
+  Lines lines = log_pane();
+  ASSERT_EQ(lines.size(), 218u) << "21900 characters: the oldest line goes";
+  EXPECT_EQ(lines.front(), line(1));
+  EXPECT_EQ(lines.back(), line(218));
   config_log_append("next");
-  EXPECT_EQ(log_pane(), Lines{"next"}) << "21900 characters: the pane starts again";
+  lines = log_pane();
+  ASSERT_EQ(lines.size(), 219u) << "21806 characters";
+  EXPECT_EQ(lines.front(), line(1));
+  EXPECT_EQ(lines.back(), "next");
+  auto view = stand_in::window_view(control(IDC_LOG));
+  EXPECT_TRUE(view.newest_line_in_view);
+  EXPECT_EQ(view.text.size(), 21806u);
 }
 
 }  // namespace

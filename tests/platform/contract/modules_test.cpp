@@ -76,3 +76,39 @@ TEST_F(Modules, ToolHelpWalksTheProcesssModules) {
 }
 
 }  // namespace
+
+namespace {
+
+// How ApplyPatch finds the game's folder: the executable's path from the process handle.
+TEST(ProcessImage, BothFunctionsGiveTheExecutablesPath) {
+  char own[260];
+  u32 length = plat::module_file_name(nullptr, own, sizeof own);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof own);
+
+  plat::LibraryHandle kernel = plat::library_load("Kernel32.DLL");
+  ASSERT_NE(kernel, nullptr);
+  auto query = reinterpret_cast<plat::QueryFullProcessImageNameAFn>(plat::library_symbol(kernel, "QueryFullProcessImageNameA"));
+  ASSERT_NE(query, nullptr);
+  char path[260];
+  u32 size = sizeof path;
+  ASSERT_NE(query(plat::current_process(), 0, path, &size), 0);
+  EXPECT_EQ(size, length);
+  EXPECT_STREQ(path, own);
+  size = 4;
+  EXPECT_EQ(query(plat::current_process(), 0, path, &size), 0) << "a buffer too small";
+
+  plat::LibraryHandle psapi = plat::library_load("PSAPI.DLL");
+  ASSERT_NE(psapi, nullptr);
+  auto file_name = reinterpret_cast<plat::GetModuleFileNameExAFn>(plat::library_symbol(psapi, "GetModuleFileNameExA"));
+  ASSERT_NE(file_name, nullptr);
+  char other[260] = {};
+  EXPECT_EQ(file_name(plat::current_process(), nullptr, other, sizeof other), length);
+  EXPECT_STREQ(other, own);
+  plat::library_free(psapi);
+  plat::library_free(kernel);
+}
+
+TEST(ProcessImage, TheProcessIdIsTheOneTheSystemsTablesGive) { EXPECT_EQ(plat::current_process_id(), side::process_id()); }
+
+}  // namespace

@@ -59,6 +59,15 @@ struct Window : ::testing::Test {
   }
 };
 
+// FindWindowA would see every process's windows; this search sees this process's only.
+TEST_F(Window, TheOwnWindowSearchFindsThisProcesssWindowByClassInAnyCase) {
+  std::string class_name = std::string(CONFIG_CLASS_NAME) + " " + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  EXPECT_EQ(plat::window_find_own(class_name.c_str()), window);
+  for (char& c : class_name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  EXPECT_EQ(plat::window_find_own(class_name.c_str()), window);
+  EXPECT_EQ(plat::window_find_own("VelkorNoSuchClass"), nullptr);
+}
+
 TEST_F(Window, StringsComeFromTheLibrarysTable) {
   char text[64];
   EXPECT_EQ(plat::load_string(module, IDS_CONFIG_TITLE, text, sizeof text), sizeof CONFIG_TITLE - 1);

@@ -87,8 +87,12 @@ TEST(Connections, TheTcpTableHoldsTheConnectionInNetworkOrder) {
   EXPECT_TRUE(listen_row);
 }
 
-TEST(Connections, TheExtendedTablesNameTheOwningProcess) {
+// The older extended tables, which systems before Vista offer (the stand-in, as today's Windows,
+// lacks them unless told otherwise).
+TEST(Connections, TheOlderExtendedTablesNameTheOwningProcess) {
   Connection c;
+  stand_in::set_function_missing("AllocateAndGetTcpExTableFromStack", false);
+  stand_in::set_function_missing("AllocateAndGetUdpExTableFromStack", false);
   plat::LibraryHandle iphlpapi = plat::library_load("iphlpapi.dll");
   ASSERT_NE(iphlpapi, nullptr);
   auto tcp_ex = reinterpret_cast<plat::TcpExTableFunction>(plat::library_symbol(iphlpapi, "AllocateAndGetTcpExTableFromStack"));
@@ -123,6 +127,8 @@ TEST(Connections, TheExtendedTablesNameTheOwningProcess) {
   EXPECT_TRUE(found);
   plat::heap_free(udp_table);
   plat::socket_close(udp);
+  stand_in::set_function_missing("AllocateAndGetTcpExTableFromStack", true);
+  stand_in::set_function_missing("AllocateAndGetUdpExTableFromStack", true);
 }
 
 TEST(Connections, TheProcessSnapshotNamesThisProcessByItsExecutable) {

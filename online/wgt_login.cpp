@@ -15,6 +15,9 @@
 namespace {
 
 constexpr u32 connected_pause_ms = 500;
+// The login's exchange after the connect (at most 5 s) and its pause: the launcher thread is
+// back within 15 s however slowly the server answers.
+constexpr u32 login_limit_ms = 9000;
 
 bool quiet() { return wgt_session.quiet != 0; }
 
@@ -49,6 +52,7 @@ int fail(const char* message) {
 
 int wgt_login() {
   wgt_lock_acquire("login");
+  WgtExchangeLimit limit(login_limit_ms);
   InitPacket init{};
   init.command = WGT_COMMAND_LOGIN;
   init.sequence = wgt_session.sequence;

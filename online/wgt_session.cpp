@@ -40,6 +40,18 @@ thread_local int lock_entries = 0;
 
 bool quiet() { return wgt_session.quiet != 0; }
 
+// The wait allowed now: at most wait_ms, and no further than the exchange's deadline; false
+// when that has passed.
+bool wait_allowed(u32 wait_ms, u32* allowed) {
+  u32 deadline = wgt_session.exchange_deadline.load();
+  *allowed = wait_ms;
+  if (deadline == 0) return true;
+  i32 left = static_cast<i32>(deadline - plat::tick_count());
+  if (left <= 0) return false;
+  if (static_cast<u32>(left) < wait_ms) *allowed = static_cast<u32>(left);
+  return true;
+}
+
 bool transfer(bool sending, void* buffer, i32 length) {
   if (length < 1) return true;
   plat::Socket s = wgt_session.socket;
@@ -49,7 +61,9 @@ bool transfer(bool sending, void* buffer, i32 length) {
   for (;;) {
     int ready = 0;
     for (int wait = 0; wait < readiness_waits && ready == 0; ++wait) {
-      ready = sending ? plat::socket_wait_writable(s, send_wait_ms) : plat::socket_wait_readable(s, recv_wait_ms);
+      u32 allowed = 0;
+      if (!wait_allowed(sending ? send_wait_ms : recv_wait_ms, &allowed)) break;
+      ready = sending ? plat::socket_wait_writable(s, allowed) : plat::socket_wait_readable(s, allowed);
       if (ready < 0) {
         u32 error = plat::socket_last_error();
         chat_print(PRINT_ERROR, "Error in select call.");
@@ -75,6 +89,12 @@ bool transfer(bool sending, void* buffer, i32 length) {
 }
 
 }  // namespace
+
+WgtExchangeLimit::WgtExchangeLimit(u32 limit_ms) {
+  u32 deadline = plat::tick_count() + limit_ms;
+  wgt_session.exchange_deadline.store(deadline != 0 ? deadline : 1);
+}
+WgtExchangeLimit::~WgtExchangeLimit() { wgt_session.exchange_deadline.store(0); }
 
 void wgt_connection_lock_init() {
   plat::critical_section_init(&wgt_session.lock);

@@ -26,6 +26,9 @@ struct WgtSession {
   // Diagnostics of the lock (the 10-second time-out and its message): the busy flag, the
   // holder's name (at most 30 characters) and the holder's progress. The name is read and
   // written through wgt_lock_holder / the lock routines.
+  // tick_count() at which the exchange under way gives up (0: none): a server that trickles
+  // its answer a byte at a time gets no longer than the whole exchange's limit.
+  std::atomic<u32> exchange_deadline{0};
   std::atomic<u8> lock_busy{0};
   std::atomic<i32> lock_stage{0};
   char lock_holder[31] = ">> NONE <<";
@@ -42,6 +45,14 @@ void wgt_lock_acquire(const char* holder_name);
 void wgt_lock_release(bool keep_holder);
 // The holder's name now (">> NONE <<" when free); out holds 31 bytes.
 void wgt_lock_holder(char* out);
+
+// Sets a limit on the transfers of one exchange (the login) for as long as it lives.
+struct WgtExchangeLimit {
+  explicit WgtExchangeLimit(u32 limit_ms);
+  ~WgtExchangeLimit();
+  WgtExchangeLimit(const WgtExchangeLimit&) = delete;
+  WgtExchangeLimit& operator=(const WgtExchangeLimit&) = delete;
+};
 
 // Move exactly length bytes on the session's socket; false with the WinSock error in the
 // thread's last error. Callers hold the lock.

@@ -14,6 +14,7 @@ output, flushed at once, so that a test can follow the exchange:
     request NAME held              (--hold-requests) a player request waits for "release"
     ok release                     the command "release" on standard input let one answer go
     closed                         the client closed the connection
+    trickled N of M bytes          (--fault trickle) the client closed while the answer trickled
     violation: WHAT                the client broke the protocol (the connection is dropped)
 
 The wire: 32-bit little-endian integers, fixed-size NUL-terminated zero-filled text fields.
@@ -44,7 +45,8 @@ PORT = 5678
 INIT_SIZE = 72
 LOGIN_SIZE = 140
 NAME_SIZE = 64
-FAULTS = ("close", "close-reply", "noread", "garbage", "stall")
+FAULTS = ("close", "close-reply", "noread", "garbage", "stall", "trickle")
+TRICKLE_SECONDS = 0.8  # --fault trickle: one byte of the login's answer (reply and key) this often
 
 print_lock = threading.Lock()
 violations = []
@@ -111,6 +113,25 @@ def hold_until_closed(conn, read):
     raise Closed()
 
 
+def answer(conn, data, options):
+    """Sends data at once, or with --fault trickle a byte at a time, slower than any client
+    waits in all (the gap between two bytes stays below its per-wait time-out)."""
+    if options.fault != "trickle":
+        conn.sendall(data)
+        return
+    for sent in range(len(data)):
+        try:
+            conn.sendall(data[sent:sent + 1])
+        except OSError:
+            say("trickled %d of %d bytes" % (sent, len(data)))
+            raise Closed("client")
+        watch = select.poll()
+        watch.register(conn, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+        if watch.poll(int(TRICKLE_SECONDS * 1000)):
+            say("trickled %d of %d bytes" % (sent + 1, len(data)))
+            raise Closed("client")
+
+
 class Session:
     def __init__(self, options):
         self.options = options
@@ -155,12 +176,12 @@ class Session:
             say("reply NEW %s %s" % (self.options.new_user, self.options.new_password))
         else:
             say("reply " + reply)
-        conn.sendall(wire)
+        answer(conn, wire, self.options)
         if reply in ("ERR", "OLD"):
             return
         if wants == 1 and not self.options.withhold_key:
             self.key = self.options.key
-            conn.sendall(b"%010d" % self.key)
+            answer(conn, b"%010d" % self.key, self.options)
             say("key %d" % self.key)
         elif wants == 0 and self.options.unasked_key:
             conn.sendall(b"%010d" % self.options.key)

@@ -39,6 +39,9 @@ enum : u32 {
   WS_SYSMENU_ = 0x00080000,
 };
 
+// The key that moves among a dialog's controls.
+enum : u32 { VK_TAB_ = 0x09 };
+
 // ShowWindow commands.
 enum : int { SW_HIDE_ = 0, SW_SHOW_ = 5, SW_RESTORE_ = 9 };
 
@@ -91,6 +94,12 @@ bool window_of_current_thread(WindowHandle window);
 // dialog procedure answers like a window procedure (true when it handled the message).
 WindowHandle dialog_create(ModuleHandle instance, u32 dialog_id, WindowHandle parent, WindowProc dialog_proc);
 WindowHandle dialog_item(WindowHandle dialog, u32 id);
+// MapDialogRect: a width and height in the dialog's units become pixels, by the dialog's font
+// and the display's scaling; false (the sizes unchanged) when the dialog does not exist.
+bool dialog_units_to_pixels(WindowHandle dialog, i32* width, i32* height);
+// Sizes a top-level window so that its client area is width by height pixels
+// (AdjustWindowRectEx with its own styles and menu bar, then SetWindowPos; it does not move).
+bool window_fit_client(WindowHandle window, i32 width, i32 height);
 bool dialog_item_set_text(WindowHandle dialog, u32 id, const char* text);
 bool button_checked(WindowHandle dialog, u32 id);
 void button_check(WindowHandle dialog, u32 id, bool checked);
@@ -125,6 +134,9 @@ AcceleratorHandle accelerators_load(ModuleHandle module, u32 id);
 // TranslateAcceleratorA: true when the message became a command.
 bool accelerator_translate(WindowHandle window, AcceleratorHandle accelerators, Message* message);
 void message_translate(const Message* message);
+// IsDialogMessageA: the dialog keys (Tab to the next control, arrows within a group) of a
+// message for the dialog or its controls; true when it was one and has been handled.
+bool dialog_message(WindowHandle dialog, Message* message);
 void message_dispatch(const Message* message);
 // PostMessageA: queued for the thread that owns the window.
 bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam);

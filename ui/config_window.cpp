@@ -22,7 +22,10 @@ std::atomic<plat::WindowHandle> config_window{nullptr};
 std::atomic<u32> taskbar_created{0};  // Explorer's message when it starts again
 
 constexpr u32 string_size = 101;  // at most 100 characters
+// The first size, kept where the dialog's size in pixels cannot be had; the window is then
+// sized to hold the dialog at the display's scaling.
 constexpr i32 window_width = 437, window_height = 477;
+plat::WindowHandle config_dialog = nullptr;  // the window thread's own
 // Asks the window's thread to show the log text that other threads appended.
 constexpr u32 log_refresh_message = plat::WM_APP_ + 1;
 
@@ -97,6 +100,9 @@ bool create_window(const char* title, const char* class_name) {
     plat::window_destroy(window);  // as the thread's end would
     return false;
   }
+  i32 width = CONFIG_DIALOG_WIDTH, height = CONFIG_DIALOG_HEIGHT;
+  if (plat::dialog_units_to_pixels(dialog, &width, &height)) plat::window_fit_client(window, width, height);
+  config_dialog = dialog;
   if (starthidden == 0) {
     plat::window_show(window, plat::SW_SHOW_);
     config_window_visible = 1;
@@ -135,7 +141,8 @@ void config_window_loop() {
   plat::Message message;
   while (plat::message_get(&message)) {
     if (window_found != 0 && game_window_exists() == nullptr) break;  // the game is closing
-    if (!plat::accelerator_translate(window, accelerators, &message)) {
+    // The dialog keys (Tab, arrows) move among the dialog's controls.
+    if (!plat::accelerator_translate(window, accelerators, &message) && !plat::dialog_message(config_dialog, &message)) {
       plat::message_translate(&message);
       plat::message_dispatch(&message);
     }
@@ -144,6 +151,7 @@ void config_window_loop() {
   config_log_attach(nullptr);
   tray_menu_attach(nullptr);
   config_window.store(nullptr);
+  config_dialog = nullptr;
   plat::window_destroy(window);
 }
 

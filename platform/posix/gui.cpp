@@ -99,6 +99,7 @@ void reset_gui() {
     priority = plat::NORMAL_PRIORITY_CLASS_;
     priority_observer = nullptr;
   }
+  reset_layout();
   reset_queues();
 }
 
@@ -124,9 +125,11 @@ WindowView window_view(plat::WindowHandle window) {
   u32 lines = static_cast<u32>(std::count(text.begin(), text.end(), '\n'));
   u32 last_line = lines > 0 && text.back() == '\n' ? lines - 1 : lines;
   bool newest_in_view = last_line >= found->first_visible_line && last_line < found->first_visible_line + edit_visible_lines;
+  sw::Frame frame = sw::frame_locked(*found);
   return {true,           found->class_name,         found->text,    found->visible, found->checked,
           found->control_id, found->style,          found->x,       found->y,       found->width,
-          found->height,   found->selection_start,   found->selection_end, newest_in_view};
+          found->height,   found->selection_start,   found->selection_end, newest_in_view,
+          found->width - frame.width, found->height - frame.height};
 }
 
 std::vector<plat::WindowHandle> window_children(plat::WindowHandle window) {
@@ -275,8 +278,11 @@ WindowHandle dialog_create(ModuleHandle instance, u32 dialog_id, WindowHandle pa
     id = sw::add_window_locked(dialog_class, id_of(parent));
     sw::Window& window = ws().windows[id];
     window.style = dialog->style;
-    window.width = dialog->width;
-    window.height = dialog->height;
+    sw::BaseUnits base = sw::dialog_base_units();
+    window.base_x = base.x;
+    window.base_y = base.y;
+    window.width = sw::dialog_units_across(dialog->width, base.x);
+    window.height = sw::dialog_units_down(dialog->height, base.y);
     window.visible = (dialog->style & style_visible) != 0;
     window.dialog_proc = dialog_proc;
     window.proc = dialog_window_proc;
@@ -288,14 +294,18 @@ WindowHandle dialog_create(ModuleHandle instance, u32 dialog_id, WindowHandle pa
       record.text = control.text;
       record.style = control.style;
       record.visible = (control.style & style_visible) != 0;
-      record.x = control.x;
-      record.y = control.y;
-      record.width = control.width;
-      record.height = control.height;
+      record.x = sw::dialog_units_across(control.x, base.x);
+      record.y = sw::dialog_units_down(control.y, base.y);
+      record.width = sw::dialog_units_across(control.width, base.x);
+      record.height = sw::dialog_units_down(control.height, base.y);
       if (first_control == 0) first_control = child;
     }
   }
-  dialog_proc(handle_of(id), WM_INITDIALOG_, first_control, 0);
+  // As on Windows, a nonzero answer gives the keyboard focus to the first control Tab reaches.
+  if (dialog_proc(handle_of(id), WM_INITDIALOG_, first_control, 0) != 0) {
+    std::lock_guard lock(ws().mutex);
+    if (std::uintptr_t first_stop = sw::next_tab_stop_locked(id, 0)) ws().focus = first_stop;
+  }
   return handle_of(id);
 }
 

@@ -142,7 +142,15 @@ struct Handover {
 // as a sent message. It runs at once when the caller owns the window, or when it is sent to a
 // thread without a message loop (a test's own thread: nothing to wait for). False when the
 // window does not exist.
-bool hand_over(plat::WindowHandle window, std::function<void()> action, bool sent, Handover* handed) {
+// A player's input may come as a message the loop can look at (a key: WM_KEYDOWN for the
+// window with the focus) rather than as a bare action.
+struct InputMessage {
+  u32 message = plat::WM_NULL_;
+  std::uintptr_t wparam = 0;
+};
+
+bool hand_over(plat::WindowHandle window, std::function<void()> action, bool sent, Handover* handed,
+               InputMessage as = {}) {
   std::thread::id owner;
   if (!owner_of(window, &owner)) return false;
   *handed = {};
@@ -155,7 +163,7 @@ bool hand_over(plat::WindowHandle window, std::function<void()> action, bool sen
       if (sent)
         queue->sent.push_back(handed->input);
       else
-        queue->items.push_back({window, plat::WM_NULL_, 0, 0, handed->input});
+        queue->items.push_back({window, as.message, as.wparam, 0, handed->input});
       handed->queue = queue;
     }
   }
@@ -198,6 +206,31 @@ bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeou
   // line meanwhile.
   return !handed.input ||
          wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+}
+
+bool press_key(plat::WindowHandle window, u32 key) {
+  plat::WindowHandle target = window;
+  {
+    std::lock_guard lock(sw::state().mutex);
+    // The focus counts when it is the window or one of its descendants.
+    for (std::uintptr_t at = sw::state().focus; at != 0;) {
+      if (at == sw::id_of(window)) {
+        target = sw::handle_of(sw::state().focus);
+        break;
+      }
+      auto found = sw::state().windows.find(at);
+      at = found != sw::state().windows.end() ? found->second.parent : 0;
+    }
+  }
+  Handover handed;
+  auto keystroke = [target, key] { sw::send_locally(target, plat::WM_KEYDOWN_, key, 0); };
+  if (!hand_over(target, keystroke, false, &handed, {plat::WM_KEYDOWN_, key})) return false;
+  return !handed.input || wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+}
+
+plat::WindowHandle focus() {
+  std::lock_guard lock(sw::state().mutex);
+  return sw::handle_of(sw::state().focus);
 }
 
 bool send_to_owner(plat::WindowHandle window, const std::function<void()>& action) {
@@ -306,6 +339,23 @@ void message_dispatch(const Message* message) {
   if (!input) return;
   input->action();
   finish_current(*queue);
+}
+
+// Tab moves the focus among the dialog's controls; arrows stay with the control (the stand-in's
+// controls form no groups). A key for another window is not the dialog's.
+bool dialog_message(WindowHandle dialog, Message* message) {
+  MessageRecord record = record_of(message);
+  if (record.message != WM_KEYDOWN_ || record.wparam != VK_TAB_) return false;
+  {
+    std::lock_guard lock(sw::state().mutex);
+    std::uintptr_t from = sw::id_of(record.window);
+    auto found = sw::state().windows.find(from);
+    if (from != sw::id_of(dialog) && (found == sw::state().windows.end() || found->second.parent != sw::id_of(dialog)))
+      return false;
+    if (std::uintptr_t next = sw::next_tab_stop_locked(sw::id_of(dialog), from)) sw::state().focus = next;
+  }
+  finish_current(*queue_of(std::this_thread::get_id()));
+  return true;
 }
 
 u32 register_window_message(const char* name) {

@@ -74,6 +74,7 @@ struct WindowView {
   i32 x = 0, y = 0, width = 0, height = 0;
   u32 selection_start = 0, selection_end = 0;  // an edit control's
   bool newest_line_in_view = true;  // an edit control's last line among those it shows
+  i32 client_width = 0, client_height = 0;  // inside the borders, caption and menu bar
 };
 // The lines an edit control shows at once.
 constexpr u32 edit_visible_lines = 12;
@@ -140,6 +141,16 @@ bool close_window(plat::WindowHandle window);
 // Double-clicks the tray icon: its owner receives the icon's callback messages. False
 // without an icon or an owner.
 bool tray_double_click();
+// A key pressed while window is in the foreground: WM_KEYDOWN for the window that has the
+// keyboard focus (the window itself when none of its own has it), through its thread's message
+// loop. False when the window does not exist or its thread did not take it in time.
+bool press_key(plat::WindowHandle window, u32 key);
+// The window with the keyboard focus (null: none). A dialog gives it to its first control
+// that Tab reaches when its WM_INITDIALOG answers nonzero.
+plat::WindowHandle focus();
+// Display scaling in percent (100 at first; reset() brings 100 back): dialogs created after it
+// have base units and window frames grow with it, as under a scaled Windows display.
+void set_display_scale(u32 percent);
 // Explorer starts again (after a crash or an update): the tray is empty, and every top-level
 // window receives "TaskbarCreated" in its thread's loop.
 void explorer_restart();

@@ -84,6 +84,7 @@ void destroy_window_locked(std::uintptr_t id) {
   std::uintptr_t parent = found->second.parent;
   auto& siblings = parent != 0 ? state().windows[parent].children : state().top_level;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  if (state().focus == id) state().focus = 0;
   state().windows.erase(id);
 }
 
@@ -197,6 +198,7 @@ void reset() {
     ws().top_level.clear();
     ws().menus.clear();
     ws().foreground = 0;
+    ws().focus = 0;
   }
   window_system::reset_gui();
   reset_system();

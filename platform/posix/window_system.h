@@ -54,9 +54,10 @@ struct Window {
   std::uintptr_t tree_selected = 0;
   std::uintptr_t menu = 0;  // the menu bar
   u32 menu_bar_redraws = 0;
-  bool other_process = false;
+  bool other_process = false;                  // a window of another program (another game) on the desktop
   u32 selection_start = 0, selection_end = 0;  // an edit control's selection (the caret at its end)
-  u32 first_visible_line = 0;                  // an edit control's scroll position  // a window of another program (another game) on the desktop
+  u32 first_visible_line = 0;                  // an edit control's scroll position
+  i32 base_x = 0, base_y = 0;                  // a dialog's base units (its font at the display's scaling)
 };
 
 struct State {
@@ -64,6 +65,7 @@ struct State {
   std::map<std::uintptr_t, Window> windows;
   std::vector<std::uintptr_t> top_level;  // in creation order, but another process's windows first
   std::uintptr_t foreground = 0;
+  std::uintptr_t focus = 0;  // the window that receives the keyboard's input
   std::uintptr_t next_id = 0x10010;
   std::map<std::uintptr_t, Menu> menus;
 };
@@ -81,6 +83,25 @@ std::uintptr_t add_window_locked(const char* class_name, std::uintptr_t parent);
 void destroy_window_locked(std::uintptr_t id);
 // A window's child with a control id, or 0; the lock must be held.
 std::uintptr_t child_with_id_locked(std::uintptr_t parent, u32 control_id);
+
+// Display scaling: a dialog's base units, and a client size from a window's outer size.
+struct BaseUnits {
+  i32 x, y;
+};
+BaseUnits dialog_base_units();
+// MulDiv(units, base, 4) across, MulDiv(units, base, 8) down: what MapDialogRect computes.
+i32 dialog_units_across(i32 units, i32 base);
+i32 dialog_units_down(i32 units, i32 base);
+// What a window's frame (borders, caption, menu bar) takes of its outer size.
+struct Frame {
+  i32 width, height;
+};
+Frame frame_locked(const Window& window);
+void reset_layout();
+
+// The next control that Tab reaches in a dialog from the control from (visible, with
+// WS_TABSTOP, in creation order, wrapping), or 0; the lock must be held.
+std::uintptr_t next_tab_stop_locked(std::uintptr_t dialog, std::uintptr_t from);
 
 // The resources a module was given (stand_in::add_module_resources), or null.
 const ModuleResources* resources_of(plat::ModuleHandle module);

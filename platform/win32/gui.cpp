@@ -78,6 +78,23 @@ WindowHandle dialog_create(ModuleHandle instance, u32 dialog_id, WindowHandle pa
 
 WindowHandle dialog_item(WindowHandle dialog, u32 id) { return GetDlgItem(hwnd(dialog), static_cast<int>(id)); }
 
+bool dialog_units_to_pixels(WindowHandle dialog, i32* width, i32* height) {
+  RECT rect{0, 0, *width, *height};
+  if (!MapDialogRect(hwnd(dialog), &rect)) return false;
+  *width = rect.right - rect.left;
+  *height = rect.bottom - rect.top;
+  return true;
+}
+
+bool window_fit_client(WindowHandle window, i32 width, i32 height) {
+  RECT rect{0, 0, width, height};
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd(window), GWL_STYLE));
+  DWORD ex_style = static_cast<DWORD>(GetWindowLongA(hwnd(window), GWL_EXSTYLE));
+  if (!AdjustWindowRectEx(&rect, style, GetMenu(hwnd(window)) != nullptr, ex_style)) return false;
+  return SetWindowPos(hwnd(window), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+}
+
 bool dialog_item_set_text(WindowHandle dialog, u32 id, const char* text) {
   return SetDlgItemTextA(hwnd(dialog), static_cast<int>(id), text) != 0;
 }
@@ -154,6 +171,7 @@ bool accelerator_translate(WindowHandle window, AcceleratorHandle accelerators, 
 
 void message_translate(const Message* message) { TranslateMessage(msg(message)); }
 void message_dispatch(const Message* message) { DispatchMessageA(msg(message)); }
+bool dialog_message(WindowHandle dialog, Message* message) { return IsDialogMessageA(hwnd(dialog), msg(message)) != 0; }
 
 bool message_post(WindowHandle window, u32 message, std::uintptr_t wparam, std::intptr_t lparam) {
   return PostMessageA(hwnd(window), message, wparam, lparam) != 0;

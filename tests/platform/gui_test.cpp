@@ -111,7 +111,8 @@ TEST_F(Gui, DialogsComeFromTheModulesTemplate) {
   EXPECT_EQ(check.class_name, "Button");
   EXPECT_EQ(check.text, "Check");
   EXPECT_FALSE(check.visible);
-  EXPECT_EQ((std::vector<i32>{check.x, check.y, check.width, check.height}), (std::vector<i32>{0, 60, 40, 10}));
+  EXPECT_EQ((std::vector<i32>{check.x, check.y, check.width, check.height}), (std::vector<i32>{0, 98, 60, 16}))
+      << "dialog units in pixels, by the base units 6 by 13 of an unscaled display";
   EXPECT_TRUE(stand_in::window_view(plat::dialog_item(dialog, 12)).visible);
   EXPECT_EQ(plat::dialog_item(dialog, 13), nullptr);
   EXPECT_EQ(plat::last_error(), 1421u);

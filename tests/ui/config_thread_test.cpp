@@ -61,6 +61,19 @@ TEST_F(InterfaceThread, StartsTheWindowAndRunsThePlayersInput) {
   EXPECT_EQ(log_pane().back(), "unshift is on");
 }
 
+// The loop gives the dialog its keys: Tab goes round the shown controls that take it.
+TEST_F(InterfaceThread, TabMovesTheFocusAmongTheShownControls) {
+  plat::WindowHandle tree = control(IDC_TREE);
+  EXPECT_EQ(stand_in::focus(), tree) << "the dialog's first control has the focus";
+  ASSERT_TRUE(stand_in::select_tree_item(tree, stand_in::tree_find(tree, "rwtexport")));
+  ASSERT_TRUE(shown(IDC_RUN));
+  ASSERT_TRUE(stand_in::press_key(window(), plat::VK_TAB_));
+  EXPECT_EQ(stand_in::focus(), control(IDC_RUN));
+  ASSERT_TRUE(stand_in::press_key(window(), plat::VK_TAB_));
+  EXPECT_EQ(stand_in::focus(), tree) << "round to the tree; the hidden controls and the log pane are passed";
+  EXPECT_EQ(selected_row, 6) << "the key did not reach the tree as input";
+}
+
 TEST_F(InterfaceThread, LinesOfOtherThreadsReachThePaneThroughTheWindowsThread) {
   for (int i = 0; i < 3; ++i) chat_print(PRINT_LOG, "from the test thread %d", i);
   std::thread other([] { chat_print(PRINT_LOG, "from another thread"); });

@@ -24,7 +24,7 @@ TEST_F(ConfigWindow, StartUpBuildsTheHiddenWindowWithItsTreeAndMenu) {
   EXPECT_FALSE(main.visible) << "starthidden is on by default";
   EXPECT_EQ(config_window_visible, 0);
   EXPECT_EQ(main.style, plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_);
-  EXPECT_EQ((std::vector<i32>{main.x, main.y, main.width, main.height}), (std::vector<i32>{0, 0, 437, 477}));
+  EXPECT_EQ((std::vector<i32>{main.x, main.y}), (std::vector<i32>{0, 0}));
   EXPECT_EQ(config_window_handle(), window());
   EXPECT_EQ(tray_icon_owner(), window());
 
@@ -41,6 +41,25 @@ TEST_F(ConfigWindow, StartUpBuildsTheHiddenWindowWithItsTreeAndMenu) {
                            "Normal checked", "High", "Highest"}));
   EXPECT_EQ(log_pane(), Lines{"Launcher enabled"}) << "the pane shows lines from the window's existence on";
 }
+
+// The window holds the whole dialog however the display is scaled (its first size in pixels
+// clipped the dialog from 125 % on).
+class ConfigWindowScaling : public ConfigTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(ConfigWindowScaling, TheWindowHoldsTheWholeDialog) {
+  i32 percent = static_cast<i32>(GetParam());
+  stand_in::set_display_scale(GetParam());
+  ASSERT_TRUE(start());
+  stand_in::WindowView main = stand_in::window_view(window());
+  stand_in::WindowView pane = stand_in::window_view(dialog());
+  i32 base_x = (6 * percent + 50) / 100, base_y = (13 * percent + 50) / 100;
+  EXPECT_EQ(pane.width, (CONFIG_DIALOG_WIDTH * base_x + 2) / 4) << "dialog units by the base units";
+  EXPECT_EQ(pane.height, (CONFIG_DIALOG_HEIGHT * base_y + 4) / 8);
+  EXPECT_EQ(main.client_width, pane.width);
+  EXPECT_EQ(main.client_height, pane.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Percent, ConfigWindowScaling, ::testing::Values(100u, 125u, 150u, 200u));
 
 TEST_F(ConfigWindow, WithStarthiddenOffTheWindowIsShown) {
   starthidden = 0;

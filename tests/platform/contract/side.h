@@ -37,6 +37,11 @@ plat::ModuleHandle resource_module();
 // What a player sees of a window.
 bool window_exists(plat::WindowHandle window);
 u32 control_id(plat::WindowHandle control);
+// A window's outer size and its client area's size (GetWindowRect, GetClientRect).
+void window_size(plat::WindowHandle window, i32* width, i32* height);
+void client_size(plat::WindowHandle window, i32* width, i32* height);
+// The window with the keyboard focus (GetFocus).
+plat::WindowHandle focus();
 // The state bits of a menu item (plat::MENU_GRAYED, plat::MENU_CHECKED), found by command.
 bool menu_item_state(plat::WindowHandle window, u32 id, u32* state);
 // A player's click on a tree item (the selection changes and the parent is told).

@@ -66,6 +66,17 @@ plat::ModuleHandle resource_module() {
 bool window_exists(plat::WindowHandle window) { return stand_in::window_view(window).exists; }
 
 u32 control_id(plat::WindowHandle control) { return stand_in::window_view(control).control_id; }
+void window_size(plat::WindowHandle window, i32* width, i32* height) {
+  stand_in::WindowView view = stand_in::window_view(window);
+  *width = view.width;
+  *height = view.height;
+}
+void client_size(plat::WindowHandle window, i32* width, i32* height) {
+  stand_in::WindowView view = stand_in::window_view(window);
+  *width = view.client_width;
+  *height = view.client_height;
+}
+plat::WindowHandle focus() { return stand_in::focus(); }
 
 namespace {
 bool find_state(const std::vector<stand_in::MenuView>& items, u32 id, u32* state) {

@@ -61,6 +61,19 @@ plat::ModuleHandle resource_module() { return GetModuleHandleA(nullptr); }
 bool window_exists(plat::WindowHandle window) { return IsWindow(static_cast<HWND>(window)) != 0; }
 
 u32 control_id(plat::WindowHandle control) { return static_cast<u32>(GetDlgCtrlID(static_cast<HWND>(control))); }
+void window_size(plat::WindowHandle window, i32* width, i32* height) {
+  RECT rect{};
+  GetWindowRect(static_cast<HWND>(window), &rect);
+  *width = rect.right - rect.left;
+  *height = rect.bottom - rect.top;
+}
+void client_size(plat::WindowHandle window, i32* width, i32* height) {
+  RECT rect{};
+  GetClientRect(static_cast<HWND>(window), &rect);
+  *width = rect.right;
+  *height = rect.bottom;
+}
+plat::WindowHandle focus() { return GetFocus(); }
 
 bool menu_item_state(plat::WindowHandle window, u32 id, u32* state) {
   HMENU menu = GetMenu(static_cast<HWND>(window));

@@ -152,6 +152,52 @@ TEST_F(Window, TheDialogHasEveryControlOfItsTemplate) {
   EXPECT_TRUE(plat::button_checked(dialog, IDC_ONOFF));
 }
 
+// The plugin sizes its window from the dialog's units, so the dialog fits at any display scaling.
+TEST_F(Window, TheWindowIsSizedToHoldTheDialog) {
+  plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
+  ASSERT_NE(dialog, nullptr);
+  i32 width = CONFIG_DIALOG_WIDTH, height = CONFIG_DIALOG_HEIGHT;
+  ASSERT_TRUE(plat::dialog_units_to_pixels(dialog, &width, &height));
+  i32 dialog_width = 0, dialog_height = 0;
+  side::window_size(dialog, &dialog_width, &dialog_height);
+  EXPECT_EQ(width, dialog_width) << "the dialog was made from the same units";
+  EXPECT_EQ(height, dialog_height);
+
+  ASSERT_TRUE(plat::window_fit_client(window, width, height));
+  i32 client_width = 0, client_height = 0;
+  side::client_size(window, &client_width, &client_height);
+  EXPECT_EQ(client_width, width);
+  EXPECT_EQ(client_height, height) << "inside the caption and the menu bar";
+  i32 outer_width = 0, outer_height = 0;
+  side::window_size(window, &outer_width, &outer_height);
+  EXPECT_GT(outer_height, height) << "the frame comes on top";
+}
+
+// IsDialogMessage in a message loop: Tab takes the focus to the next shown control that takes
+// it; other messages are not the dialog's.
+TEST_F(Window, TabInTheLoopMovesTheFocusThroughTheDialog) {
+  plat::window_show(window, plat::SW_SHOW_);
+  plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
+  ASSERT_NE(dialog, nullptr);
+  plat::WindowHandle tree = plat::dialog_item(dialog, IDC_TREE);
+  plat::WindowHandle run = plat::dialog_item(dialog, IDC_RUN);
+  EXPECT_EQ(side::focus(), tree) << "WM_INITDIALOG answered nonzero";
+  plat::window_show(run, plat::SW_SHOW_);
+
+  ASSERT_TRUE(plat::message_post(tree, plat::WM_KEYDOWN_, plat::VK_TAB_, 0));
+  plat::Message message;
+  ASSERT_TRUE(plat::message_get(&message));
+  EXPECT_TRUE(plat::dialog_message(dialog, &message));
+  EXPECT_EQ(side::focus(), run);
+
+  ASSERT_TRUE(plat::message_post(window, plat::WM_APP_ + 3, 0, 0));
+  ASSERT_TRUE(plat::message_get(&message));
+  EXPECT_FALSE(plat::dialog_message(dialog, &message)) << "a message of the dialog's parent";
+  plat::message_dispatch(&message);
+  ASSERT_FALSE(window_messages.empty());
+  EXPECT_EQ(window_messages.back().message, plat::WM_APP_ + 3);
+}
+
 TEST_F(Window, TheLogPaneHoldsItsLinesAndReadsBackCut) {
   plat::WindowHandle dialog = plat::dialog_create(module, IDD_CONFIG, window, dialog_proc);
   ASSERT_NE(dialog, nullptr);

@@ -82,6 +82,7 @@ void tray_icon_restore() {
 
 void tray_icon_remove() {
   RecordGuard guard;
-  plat::tray_icon_delete(&icon_record);
+  // A record never filled in names no icon (Windows refuses it): nothing was shown.
+  if (icon_record.size != 0) plat::tray_icon_delete(&icon_record);
   icon_shown = false;
 }

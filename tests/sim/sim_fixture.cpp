@@ -14,6 +14,8 @@ void SimTest::SetUp() {
   sim::Setup setup;
   setup.dir = dir.path();
   sim::game_reset(setup, [this](const std::string& line) { output.push_back(line); });
+  // The player's copy beside the game, where ApplyPatch looks (the test's plugin is this program).
+  dir.write("vlk114.qpl", "MZ");
   sim::set_launcher_step([] { return ApplyPatch(plat::current_process()); });
   sim::set_plugin_loader([this](const std::string&) -> u32 {
     stand_in::add_module_resources(reinterpret_cast<plat::ModuleHandle>(0x10000000), &velkor_module_resources);

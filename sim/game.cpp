@@ -12,9 +12,9 @@
 
 #include "core/game_map.h"
 #include "core/lifecycle.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"

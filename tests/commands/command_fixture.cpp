@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "game/match_state.h"
 #include "ui/tray_menu.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 void CommandTest::SetUp() {

@@ -12,7 +12,7 @@
 #include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/online/online_fixture.h"
 #include "ui/tray_menu.h"
 

@@ -17,7 +17,7 @@
 #include "online/upload.h"
 #include "online/wgt_session.h"
 #include "platform/http.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
 #include "tests/online/php_peer.h"

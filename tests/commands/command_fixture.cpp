@@ -6,7 +6,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "game/match_state.h"
-#include "ui/tray_menu.h"
+#include "online/ladder_switch.h"
 #include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
 #include "online/servers.h"
@@ -14,7 +15,6 @@
 #include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 #include "ui/config_window.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/upload.h"
@@ -24,7 +25,6 @@
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/tray_icon.h"
 #include "game/match_state.h"
+#include "online/ladder_switch.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"
 #include "tests/support/fake_game.h"

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "commands/command_parse.h"
+#include "online/ladder_switch.h"
 #include "online/wgt_session.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"

@@ -61,7 +61,7 @@
 #include "game/observer.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"

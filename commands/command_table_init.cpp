@@ -2,7 +2,7 @@
 // fixed order (the order in which read errors are reported).
 #include "commands/command_table.h"
 #include "commands/config_store.h"
-#include "ui/tray_menu.h"
+#include "online/ladder_switch.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "ui/config_window.h"
 
 std::atomic<bool> log_banner_written{false};
 
@@ -22,6 +21,8 @@ std::atomic_flag file_busy = ATOMIC_FLAG_INIT;
 std::FILE* open_file = nullptr;
 char open_path[sizeof log_path] = "";
 
+std::atomic<void (*)(const char*)> log_mirror{nullptr};
+
 std::FILE* log_file() {
   if (open_file != nullptr && std::strcmp(open_path, log_path) == 0) return open_file;
   if (open_file != nullptr) std::fclose(open_file);
@@ -30,6 +31,8 @@ std::FILE* log_file() {
   return open_file;
 }
 }  // namespace
+
+void debug_log_mirror_set(void (*mirror)(const char* line)) { log_mirror.store(mirror); }
 
 void debug_log_write(const char* text) {
   plat::ClockTime now = plat::local_time();
@@ -43,5 +46,5 @@ void debug_log_write(const char* text) {
     std::fflush(out);
   }
   file_busy.clear(std::memory_order_release);
-  config_log_append(message);
+  if (auto mirror = log_mirror.load()) mirror(message);
 }

@@ -6,7 +6,6 @@
 #include "core/keyboard.h"
 #include "core/print.h"
 #include "core/tray_icon.h"
-#include "online/im_bridge.h"
 #include "replay/rwt_playback.h"
 
 plat::WindowHandle game_window = nullptr;
@@ -21,11 +20,15 @@ constexpr u32 thread_pause_ms = 50;
 constexpr u32 max_failed_searches = 100;
 constexpr std::uintptr_t key_enter = 0x0D, key_space = 0x20, key_escape = 0x1B;
 
+GameKeyHooks key_hooks{};
+
 void end_history_browsing() {
   text_store_sync_browse();
   history_browsing = 0;
 }
 }  // namespace
+
+void game_key_hooks_set(GameKeyHooks hooks) { key_hooks = hooks; }
 
 // This process's window only: a second game's is on the same desktop.
 plat::WindowHandle game_window_exists() { return plat::window_find_own(game_window_class); }
@@ -73,11 +76,13 @@ std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 mess
   if (in_game()) {
     switch (wparam) {
       case key_enter:
-        if (message == plat::WM_KEYDOWN_ && !chat_box_is_open()) whisper_reply_latch();
+        if (message == plat::WM_KEYDOWN_ && !chat_box_is_open() && key_hooks.enter_box_closed != nullptr)
+          key_hooks.enter_box_closed();
         end_history_browsing();
         break;
       case key_space:
-        if (message == plat::WM_CHAR_ && chat_box_is_open()) whisper_reply_hint();
+        if (message == plat::WM_CHAR_ && chat_box_is_open() && key_hooks.space_in_box != nullptr)
+          key_hooks.space_in_box();
         break;
       case key_escape:
         end_history_browsing();

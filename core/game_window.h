@@ -17,5 +17,13 @@ unsigned PLAT_CALLBACK event_manager_thread(void* unused);
 void find_game_window();
 // The handle of a top-level window of class "SWarClass", or null.
 plat::WindowHandle game_window_exists();
+
+// The game's keys that the whisper reply follows; null members: nobody follows that key. Set
+// at start-up, before the event manager thread subclasses the window; read on the game's thread.
+struct GameKeyHooks {
+  void (*enter_box_closed)();  // Enter pressed while the chat box is closed
+  void (*space_in_box)();      // a space typed in the chat box
+};
+void game_key_hooks_set(GameKeyHooks hooks);
 std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 message, std::uintptr_t wparam,
                                              std::intptr_t lparam);

@@ -44,5 +44,8 @@ void chat_queue_init();
 void error_box(const char* text);
 
 void debug_log_write(const char* text);
+// Where every line of the debug log goes besides the file (the configuration window's log
+// pane); null: the file only. Set at start-up; any thread logs.
+void debug_log_mirror_set(void (*mirror)(const char* line));
 // Set once the banner has been written in this process.
 extern std::atomic<bool> log_banner_written;

@@ -10,7 +10,7 @@
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 namespace {

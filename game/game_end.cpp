@@ -7,6 +7,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "game/game_events.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/upload.h"
@@ -14,7 +15,6 @@
 #include "platform/platform.h"
 #include "replay/autoreplay.h"
 #include "replay/rwt_embed.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

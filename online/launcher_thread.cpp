@@ -6,13 +6,13 @@
 #include "core/game_access.h"
 #include "core/game_window.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/pgt_client.h"
 #include "online/realm.h"
 #include "online/registration_notice.h"
 #include "online/rs_client.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
-#include "ui/tray_menu.h"
 
 std::atomic<u32> detected_realm{0};
 std::atomic<u8> on_europe{0};

@@ -6,12 +6,12 @@
 #include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "platform/connections.h"
 #include "platform/dynamic.h"
-#include "ui/tray_menu.h"
 
 u32 prescan_ports[prescan_max];
 u32 prescan_count = 0;
@@ -213,8 +213,7 @@ void realm_announce(u32 address) {
     case Realm::europe:
       on_europe = 1;
       if (alwayswgt != 0) {
-        wgtour_login_switch = 1;
-        wgtour_login_menu_refresh();
+        wgtour_login_set(1);
       }
       break;
     case Realm::bnetx: wgt_session.quiet = 1; break;

@@ -6,10 +6,10 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "online/form_post.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
-#include "ui/tray_menu.h"
 
 u32 wgtour_game = 0;
 u32 game_number = 0;

@@ -6,11 +6,11 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/text.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/registration_notice.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

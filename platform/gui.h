@@ -2,8 +2,8 @@
 // The plugin's own window: window classes, top-level windows, a dialog from the library's
 // resources with its controls, the tree view, menus, the message loop and string resources
 // (user32 and comctl32), and the process's priority class. win32/gui.cpp is the real API;
-// posix/gui*.cpp the stand-in, whose windows belong to the thread that creates them and whose
-// input arrives in that thread's message loop (see posix/stand_in_gui.h).
+// standin/gui*.cpp the stand-in, whose windows belong to the thread that creates them and whose
+// input arrives in that thread's message loop (see standin/stand_in_gui.h).
 #include "platform/platform.h"
 
 namespace plat {

@@ -1,7 +1,7 @@
 #pragma once
 // HTTP form posts as the replay upload makes them: one internet session and one connection per
 // post, a multipart/form-data body that the caller has built, the answer's status and body.
-// win32/ is WinINet; posix/ is libcurl. Both report a failed step under the name of its WinINet
+// win32/ is WinINet; standin/ is libcurl. Both report a failed step under the name of its WinINet
 // call with the system's error code, so the caller prints the same lines everywhere.
 #include "platform/types.h"
 
@@ -19,8 +19,8 @@ enum class HttpStep : u8 {
 // "InternetOpen", "InternetConnect", ...
 const char* http_step_name(HttpStep step);
 
-// WinINet's error codes. On win32 they come from the system; the posix stand-in maps libcurl's
-// results onto them (see posix/http.cpp).
+// WinINet's error codes. On win32 they come from the system; the stand-in maps libcurl's
+// results onto them (see standin/http.cpp).
 enum : u32 {
   ERROR_NOT_ENOUGH_MEMORY_ = 8,
   ERROR_INTERNET_TIMEOUT_ = 12002,

@@ -1,7 +1,7 @@
 #pragma once
 // WinSock as the online services use it: TCP and UDP sockets over IPv4, readiness waits, the
 // thread's last error with the WinSock codes, and the system's text for an error. win32/ is the
-// real wsock32; posix/ uses real BSD sockets and reports the WinSock codes.
+// real wsock32; standin/ uses real BSD sockets and reports the WinSock codes.
 #include "platform/types.h"
 
 namespace plat {

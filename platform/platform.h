@@ -1,6 +1,6 @@
 #pragma once
 // The operating-system seam. The plugin calls these; win32/ implements them with the real
-// Windows API, posix/ with a stand-in that follows the Windows rules (see posix/stand_in.h
+// Windows API, standin/ with a stand-in that follows the Windows rules (see standin/stand_in.h
 // for the controls that tests and starcraft-sim use).
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "sim/world.h"
 #include "ui/config_resources.h"
 

@@ -1,6 +1,6 @@
 #include "sim/desktop.h"
 
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "sim/world.h"
 
 namespace sim {

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "core/game_map.h"
-#include "core/lifecycle.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
+#include "plugin/lifecycle.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/image.h"

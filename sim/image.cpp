@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/strict.h"
 
 namespace sim {
 

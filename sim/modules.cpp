@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/folders.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "sim/world.h"
 
 namespace sim {

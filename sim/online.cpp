@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/net.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "sim/world.h"
 
 namespace sim {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"

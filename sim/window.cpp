@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/game_map.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "sim/image.h"
 #include "sim/world.h"
 

@@ -1,7 +1,7 @@
 // The stand-in's copy of the library's resources (the Windows plugin carries them from
 // vlk114.rc): both expand the lists of config_resources.h. The game stand-in's loader finds the
 // table by its exported name, as Windows finds resources in the module.
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in_gui.h"
 #include "ui/config_resources.h"
 
 namespace {

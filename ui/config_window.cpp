@@ -9,6 +9,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "core/tray_icon.h"
+#include "online/ladder_switch.h"
 #include "platform/gui.h"
 #include "ui/config_dialog.h"
 #include "ui/config_resources.h"

@@ -1,14 +1,12 @@
 #include "ui/tray_menu.h"
 
-#include "core/game_access.h"
+#include <atomic>
+
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "online/wgt_session.h"
+#include "online/ladder_switch.h"
 #include "platform/gui.h"
 #include "ui/config_resources.h"
-
-std::atomic<u32> launcher_enabled{0};
-std::atomic<u32> wgtour_login_switch{0};
 
 namespace {
 
@@ -26,10 +24,9 @@ constexpr PriorityItem priority_items[] = {
     {IDM_PRIORITY_HIGHEST, plat::HIGH_PRIORITY_CLASS_},
 };
 
-bool outside_games_and_lobby() { return !in_game() && !in_game_lobby(); }
+}  // namespace
 
-// The launcher items: the one that would repeat the current state is grayed.
-void gray_launcher_items(bool enabled) {
+void launcher_items_gray(bool enabled) {
   plat::WindowHandle window = menu_window.load();
   if (window == nullptr) return;
   plat::MenuHandle menu = plat::window_menu(window);
@@ -40,25 +37,7 @@ void gray_launcher_items(bool enabled) {
   plat::menu_bar_redraw(window);
 }
 
-}  // namespace
-
 void tray_menu_attach(plat::WindowHandle window) { menu_window.store(window); }
-
-void launcher_enable() {
-  if (!outside_games_and_lobby()) return;
-  launcher_enabled = 1;
-  wgt_session.login_held = 0;  // the player acted: a refused login may be tried again
-  gray_launcher_items(true);
-  if (wgt_session.quiet == 0) chat_print(PRINT_LOG, "Launcher enabled");
-}
-
-void launcher_disable() {
-  if (!outside_games_and_lobby()) return;
-  if (wgt_session.socket != plat::invalid_socket) wgt_logout();
-  launcher_enabled = 0;
-  gray_launcher_items(false);
-  if (wgt_session.quiet == 0) chat_print(PRINT_LOG, "Launcher disabled");
-}
 
 void wgtour_login_menu_refresh() {
   plat::WindowHandle window = menu_window.load();
@@ -67,16 +46,6 @@ void wgtour_login_menu_refresh() {
   if (!plat::menu_item_set_state(plat::window_menu(window), IDM_LOG_TO_WGTOUR, state))
     chat_print(PRINT_ERROR, "Toggling WGT state failed with %d", static_cast<int>(plat::last_error()));
   plat::menu_bar_redraw(window);
-}
-
-void wgtour_login_toggle() {
-  if (!outside_games_and_lobby()) return;
-  wgtour_login_switch = wgtour_login_switch == 0 ? 1 : 0;
-  wgtour_login_menu_refresh();
-  if (launcher_enabled != 0) {
-    launcher_disable();
-    launcher_enable();
-  }
 }
 
 void priority_choose(u32 item_id) {

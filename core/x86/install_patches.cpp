@@ -7,10 +7,9 @@
 #include "core/print.h"
 #include "core/x86/hook_frame.h"
 #include "core/x86/hook_list.h"
+#include "core/x86/hook_routines.h"
 #include "core/patch_engine.h"
 #include "core/x86_encoding.h"
-
-extern u32 command_recorded_resume;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/first_person.h"
 #include "game/match_state.h"
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "game/match_state.h"
-#include "ui/tray_menu.h"
-#include "platform/posix/stand_in.h"
+#include "online/ladder_switch.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 void CommandTest::SetUp() {

@@ -9,7 +9,7 @@
 #include "commands/config_store.h"
 #include "commands/settings.h"
 #include "game/match_state.h"
-#include "ui/tray_menu.h"
+#include "online/ladder_switch.h"
 #include "platform/platform.h"
 #include "tests/commands/command_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/plugin_place.h"
 #include "core/plugin_state.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/core/exports.h"
 #include "tests/support/temp_dir.h"
 

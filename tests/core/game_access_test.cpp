@@ -5,7 +5,7 @@
 
 #include "core/game_access.h"
 #include "core/game_map.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 namespace {

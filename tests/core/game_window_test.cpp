@@ -10,7 +10,7 @@
 #include "core/game_window.h"
 #include "core/tray_icon.h"
 #include "game/match_state.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/lifecycle.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
+#include "plugin/lifecycle.h"
 #include "tests/core/exports.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 #include "ui/config_window.h"

@@ -12,7 +12,7 @@
 #include "game/actions.h"
 #include "game/first_person.h"
 #include "game/match_state.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"
 

@@ -10,13 +10,13 @@
 #include "core/game_map.h"
 #include "game/game_end.h"
 #include "game/game_events.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
 #include "replay/text_store.h"
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/game_events.h"
 #include "game/match_state.h"
 #include "game/observer.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "platform/platform.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"

@@ -12,7 +12,7 @@
 #include "game/hack_list.h"
 #include "game/hack_modules.h"
 #include "game/hack_scan.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/match_state.h"
 #include "game/observer.h"
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/print.h"
 #include "game/match_state.h"
 #include "online/im_bridge.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 

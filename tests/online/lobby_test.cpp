@@ -12,13 +12,13 @@
 #include "core/game_access.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/lobby.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/online/online_fixture.h"
 #include "tests/support/fake_game.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

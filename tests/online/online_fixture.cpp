@@ -7,14 +7,14 @@
 
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 #include "ui/config_window.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

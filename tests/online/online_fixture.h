@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/loopback_connection.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/temp_dir.h"

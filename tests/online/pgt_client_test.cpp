@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "online/pgt_client.h"
 #include "online/servers.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/online/chat_capture.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/peer_process.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "commands/settings.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/online/online_fixture.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -12,19 +12,19 @@
 #include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
 #include "platform/http.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
 #include "tests/online/php_peer.h"
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/game_map.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/registration_notice.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "tests/online/online_fixture.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/md5_text.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/online/online_fixture.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/game_map.h"
+#include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"

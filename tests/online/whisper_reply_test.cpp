@@ -14,7 +14,7 @@
 #include "core/print.h"
 #include "game/match_state.h"
 #include "online/im_bridge.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "tests/support/fake_game.h"
 
 namespace {

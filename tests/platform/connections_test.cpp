@@ -13,7 +13,7 @@
 #include "platform/dynamic.h"
 #include "platform/module_walk.h"
 #include "platform/net.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dynamic.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
 
 namespace {
 

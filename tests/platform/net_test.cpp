@@ -9,7 +9,7 @@
 
 #include "platform/http.h"
 #include "platform/net.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

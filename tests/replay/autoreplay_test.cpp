@@ -11,7 +11,7 @@
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "platform/folders.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/autoreplay.h"
 #include "tests/replay/replay_support.h"
 

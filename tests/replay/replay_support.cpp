@@ -8,7 +8,7 @@
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/rwt_integrity.h"
 #include "replay/text_store.h"
 #include "tests/support/fake_game.h"

@@ -13,7 +13,7 @@
 #include "core/game_map.h"
 #include "core/product.h"
 #include "game/match_state.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "replay/rwt_load.h"
 #include "replay/text_export.h"
 #include "replay/text_store.h"

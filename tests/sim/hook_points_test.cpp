@@ -9,7 +9,7 @@
 #include "core/plugin_state.h"
 #include "core/x86/hook_frame.h"
 #include "core/x86/hook_list.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "sim/image.h"
 #include "sim/routines.h"
 #include "tests/sim/sim_fixture.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/lifecycle.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
+#include "plugin/lifecycle.h"
 #include "tests/core/exports.h"
 #include "ui/resource_table.h"
 

@@ -9,7 +9,7 @@
 #include "core/instruction_decoder.h"
 #include "core/print.h"
 #include "core/x86/hook_list.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/strict.h"
 #include "sim/image.h"
 #include "sim/online.h"
 #include "sim/routines.h"

@@ -3,13 +3,13 @@
 #include "commands/settings.h"
 #include "core/game_window.h"
 #include "core/print.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
+#include "online/ladder_switch.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "tests/ui/config_fixture.h"
 #include "ui/config_dialog.h"
 #include "ui/config_resources.h"
 #include "ui/config_window.h"
-#include "ui/tray_menu.h"
 
 namespace {
 

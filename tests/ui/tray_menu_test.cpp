@@ -1,9 +1,10 @@
 #include <thread>
 
 #include "commands/command_parse.h"
+#include "online/ladder_switch.h"
 #include "online/wgt_session.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "tests/ui/config_fixture.h"
 #include "ui/config_resources.h"
 #include "ui/tray_menu.h"

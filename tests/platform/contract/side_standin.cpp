@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/stand_in.h"
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "tests/platform/contract/side.h"
 #include "ui/resource_table.h"
 

@@ -7,7 +7,7 @@
 #include "core/loader_patch.h"
 #include "core/x86_encoding.h"
 #include "platform/platform.h"
-#include "platform/posix/paths.h"
+#include "platform/standin/paths.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

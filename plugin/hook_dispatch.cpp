@@ -1,11 +1,13 @@
-// The dispatchers behind the hook thunks: they hand the game's registers and stack arguments
-// to the handlers (plain C++ functions of their subsystems) and choose where the game goes on.
+// The dispatchers behind the hook thunks (core/x86/thunks.cpp calls them by name): they wire
+// each hook of the game's code to its subsystem's handler (plain C++ functions), handing over
+// the game's registers and stack arguments, and choose where the game goes on.
 #include "commands/command_parse.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "core/overlay.h"
 #include "core/x86/hook_frame.h"
 #include "core/x86/hook_list.h"
+#include "core/x86/hook_routines.h"
 #include "game/actions.h"
 #include "game/game_events.h"
 #include "game/observer.h"
@@ -13,55 +15,13 @@
 #include "online/lobby.h"
 #include "replay/rwt_record.h"
 
-#define VELKOR_DEFINE_SLOT(name, routine) u32 hook_slot_##name = (routine).address;
-VELKOR_TRAMPOLINE_HOOKS(VELKOR_DEFINE_SLOT)
-#undef VELKOR_DEFINE_SLOT
-
-// Set by install_patches: the copy of the game's bytes displaced by the command-recorded jump.
-u32 command_recorded_resume = 0;
-
 namespace {
-
-// The frames of the hooks whose handlers run the game's routine in their course. These hooks
-// run on the game's thread and never inside themselves.
-HookFrame* game_start_frame = nullptr;
-HookFrame* frame_frame = nullptr;
-HookFrame* replay_saved_frame = nullptr;
-HookFrame* replay_block_frame = nullptr;
-HookFrame* lobby_update_frame = nullptr;
-
-// Runs a hooked routine for the game's caller: the caller's registers go in, and what the
-// routine leaves in them goes back to the caller. `popped`: argument bytes it removes.
-u32 run_for_caller(HookFrame* frame, u32 slot, GameRoutine routine, std::initializer_list<u32> args = {},
-                   u32 popped = 0) {
-  GameRegs regs{frame->eax, frame->ebx, frame->ecx, frame->edx, frame->esi, frame->edi, frame->ebp};
-  vlk_game_call_as_caller(&regs, slot_or(slot, routine), args.begin(), static_cast<u32>(args.size()), popped);
-  frame->eax = regs.eax;
-  frame->ebx = regs.ebx;
-  frame->ecx = regs.ecx;
-  frame->edx = regs.edx;
-  frame->esi = regs.esi;
-  frame->edi = regs.edi;
-  frame->ebp = regs.ebp;
-  return regs.eax;
-}
 
 const char* text_at(u32 address) { return address != 0 ? game_chars(address) : nullptr; }
 
 u32 return_to_caller() { return code_address(vlk_return_0); }
 
 }  // namespace
-
-void game_start_routine() { run_for_caller(game_start_frame, hook_slot_game_start, game::game_start); }
-void game_frame_routine() { run_for_caller(frame_frame, hook_slot_frame, game::game_frame); }
-u32 game_replay_saved_routine() {
-  return run_for_caller(replay_saved_frame, hook_slot_replay_saved, game::game_replay_saved);
-}
-void game_lobby_update_routine() { run_for_caller(lobby_update_frame, hook_slot_lobby_update, game::game_lobby_update); }
-u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4) {
-  return run_for_caller(replay_block_frame, hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
-                        16);
-}
 
 extern "C" {
 

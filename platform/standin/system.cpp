@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/paths.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
 
 namespace {
 std::mutex shell_mutex;

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/lifecycle.h"
 #include "core/loader_patch.h"
 #include "core/plugin_place.h"
 #include "core/product.h"
 #include "core/text.h"
+#include "plugin/lifecycle.h"
 
 #ifdef _WIN32
 #define VLK_EXPORT extern "C" __declspec(dllexport)

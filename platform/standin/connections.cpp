@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/connections.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/paths.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

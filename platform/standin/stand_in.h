@@ -1,5 +1,5 @@
 #pragma once
-// Controls of the posix stand-in for Windows, used by tests and by starcraft-sim. The
+// Controls of the stand-in for Windows, used by tests and by starcraft-sim. The
 // stand-in's state exists once per process (in the x86 build it is a shared library that the
 // game stand-in and the plugin both link), so what a test sets here is what the plugin sees.
 #include <string>

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/folders.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/paths.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

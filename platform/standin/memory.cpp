@@ -15,8 +15,8 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
-#include "platform/posix/strict.h"
+#include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
 
 namespace {
 

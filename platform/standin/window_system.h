@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/posix/stand_in_gui.h"
+#include "platform/standin/stand_in_gui.h"
 
 namespace stand_in::window_system {
 

@@ -1,4 +1,4 @@
-#include "core/lifecycle.h"
+#include "plugin/lifecycle.h"
 
 #include "commands/command_table.h"
 #include "commands/config_store.h"
@@ -15,6 +15,7 @@
 #include "online/servers.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
+#include "plugin/wiring.h"
 #include "ui/config_window.h"
 
 namespace {
@@ -102,6 +103,7 @@ unsigned PLAT_CALLBACK start_up_thread(void*) {
 // Under the loader lock: only the version question, the patches and what the patched game's
 // code may reach at once (the command table and the locks) come before the game goes on.
 bool start_up() {
+  subsystems_connect();
   plat::module_disable_thread_calls(module_handle);
   if (!check_game_version()) ask_to_continue_with_other_version();
 

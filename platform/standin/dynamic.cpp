@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dynamic.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

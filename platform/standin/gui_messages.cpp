@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/gui.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/strict.h"
-#include "platform/posix/window_system.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
+#include "platform/standin/window_system.h"
 
 namespace {
 

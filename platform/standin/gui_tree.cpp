@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/posix/stand_in_gui.h"
-#include "platform/posix/window_system.h"
+#include "platform/standin/stand_in_gui.h"
+#include "platform/standin/window_system.h"
 
 namespace {
 

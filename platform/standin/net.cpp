@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "platform/net.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/module_walk.h"
-#include "platform/posix/paths.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/paths.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <cstring>
 
 #include "platform/http.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 
 namespace {
 

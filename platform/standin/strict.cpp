@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/posix/strict.h"
+#include "platform/standin/strict.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/stand_in.h"
+#include "platform/standin/stand_in.h"
 #include "platform/shell.h"
 
 namespace {

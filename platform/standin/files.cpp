@@ -1,4 +1,4 @@
-// Files of the stand-in: Windows paths on the host file system (platform/posix/paths.h).
+// Files of the stand-in: Windows paths on the host file system (platform/standin/paths.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/paths.h"
+#include "platform/standin/paths.h"
 
 namespace plat {
 

@@ -28,6 +28,11 @@ hexadecimal digits) of the decimal text of the 32-bit sum session key + sequence
 being 1 without a WGTour session; then a 64-byte name field (at most 62 characters); the
 answer is the player's 32-bit information word.
 
+Faults on demand (--fault at login, --request-fault at player requests): close (at once),
+close-reply (after reading), noread (never reads), garbage (a wrong answer), stall (reads and
+never answers), drip (the answer one byte a second, so that the client's receive goes on
+without running out of time: a ladder that holds the client in its receive for a minute).
+
 usage: ladder_peer.py [--address A | --block A.B.C] [options]  (see --help)
 """
 import argparse
@@ -44,7 +49,7 @@ PORT = 5678
 INIT_SIZE = 72
 LOGIN_SIZE = 140
 NAME_SIZE = 64
-FAULTS = ("close", "close-reply", "noread", "garbage", "stall")
+FAULTS = ("close", "close-reply", "noread", "garbage", "stall", "drip")
 
 print_lock = threading.Lock()
 violations = []
@@ -111,6 +116,17 @@ def hold_until_closed(conn, read):
     raise Closed()
 
 
+def drip(conn, wire):
+    """Sends wire one byte a second, a line so slow that the client's receive never runs out of
+    time; stops when the client closes."""
+    watch = select.poll()
+    watch.register(conn, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+    for byte in wire:
+        if watch.poll(1000):
+            raise Closed()
+        conn.sendall(bytes([byte]))
+
+
 class Session:
     def __init__(self, options):
         self.options = options
@@ -155,7 +171,10 @@ class Session:
             say("reply NEW %s %s" % (self.options.new_user, self.options.new_password))
         else:
             say("reply " + reply)
-        conn.sendall(wire)
+        if fault == "drip":
+            drip(conn, wire)
+        else:
+            conn.sendall(wire)
         if reply in ("ERR", "OLD"):
             return
         if wants == 1 and not self.options.withhold_key:
@@ -196,7 +215,10 @@ class Session:
         if self.options.hold_requests:
             say("request %s held" % name)
             released.acquire()
-        conn.sendall(struct.pack("<I", word))
+        if fault == "drip":
+            drip(conn, struct.pack("<I", word))
+        else:
+            conn.sendall(struct.pack("<I", word))
         say("request %s sequence=%d word=%d" % (name, sequence, word))
         self.sequence += 1
 

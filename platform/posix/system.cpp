@@ -309,6 +309,11 @@ void critical_section_enter(CriticalSection* cs) {
   ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
 }
 
+bool critical_section_try_enter(CriticalSection* cs) {
+  if (!created(cs, "entered")) plat::critical_section_init(cs);
+  return ::pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t*>(cs->storage)) == 0;
+}
+
 void critical_section_leave(CriticalSection* cs) {
   if (!created(cs, "left")) plat::critical_section_init(cs);
   ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(cs->storage));

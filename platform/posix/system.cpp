@@ -56,8 +56,9 @@ void release(ThreadRecord* record) {
 // thread_start from its first instruction to its last. Once the end has begun, a thread that
 // would join or leave the list stops instead, so each thread on the copy the end takes is
 // still there to be stopped.
-std::mutex threads_mutex;
-std::vector<ThreadRecord*> running_threads;
+// They outlive the static destructors: threads may still start and finish meanwhile.
+std::mutex& threads_mutex = *new std::mutex;
+std::vector<ThreadRecord*>& running_threads = *new std::vector<ThreadRecord*>;
 bool process_ending = false;  // under threads_mutex
 ThreadRecord first_thread_record;
 thread_local ThreadRecord* this_thread_record = nullptr;

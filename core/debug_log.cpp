@@ -11,6 +11,9 @@ std::atomic<bool> log_banner_written{false};
 
 namespace {
 constexpr std::size_t message_max = 255;
+// A writer holds the lock for one line. One that keeps it longer was ended while it held it
+// (or its disk hangs): the line is left out of the file rather than the thread held for ever.
+constexpr u32 lock_wait_ms = 1000;
 constexpr char banner[] = "***********************\n Velkor Log \n***********************\n";
 
 // The file stays open from one line to the next: opening and closing it for every line cost the
@@ -39,12 +42,18 @@ void debug_log_write(const char* text) {
   char message[message_max + 1];
   copy_text(message, sizeof message, text);  // the text is data, never a format
 
-  while (file_busy.test_and_set(std::memory_order_acquire)) plat::sleep_ms(0);
-  if (std::FILE* out = log_file()) {
-    if (!log_banner_written.exchange(true)) std::fputs(banner, out);
-    std::fprintf(out, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
-    std::fflush(out);
+  bool held = true;
+  for (u32 start = plat::tick_count(); held && file_busy.test_and_set(std::memory_order_acquire);) {
+    held = plat::tick_count() - start < lock_wait_ms;
+    plat::sleep_ms(0);
   }
-  file_busy.clear(std::memory_order_release);
+  if (held) {
+    if (std::FILE* out = log_file()) {
+      if (!log_banner_written.exchange(true)) std::fputs(banner, out);
+      std::fprintf(out, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
+      std::fflush(out);
+    }
+    file_busy.clear(std::memory_order_release);
+  }
   if (auto mirror = log_mirror.load()) mirror(message);
 }

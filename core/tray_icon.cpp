@@ -28,6 +28,15 @@ struct RecordGuard {
   RecordGuard& operator=(const RecordGuard&) = delete;
 };
 
+// Takes the record's guard if it comes free within wait_ms (0: only if free now).
+bool record_take(u32 wait_ms) {
+  for (u32 start = plat::tick_count(); record_busy.test_and_set(std::memory_order_acquire);) {
+    if (plat::tick_count() - start >= wait_ms) return false;
+    plat::sleep_ms(1);
+  }
+  return true;
+}
+
 // The record's guard must be held.
 void move_icon_to_owner() {
   plat::WindowHandle owner = owner_window.load();
@@ -80,9 +89,11 @@ void tray_icon_restore() {
   if (icon_shown) plat::tray_icon_add(&icon_record);
 }
 
-void tray_icon_remove() {
-  RecordGuard guard;
-  // A record never filled in names no icon (Windows refuses it): nothing was shown.
+bool tray_icon_remove(u32 wait_ms) {
+  if (!record_take(wait_ms)) return false;
+  // A record never filled in names no icon (the system would refuse it).
   if (icon_record.size != 0) plat::tray_icon_delete(&icon_record);
   icon_shown = false;
+  record_busy.clear(std::memory_order_release);
+  return true;
 }

@@ -16,7 +16,8 @@ void tray_icon_show();
 // The plugin's window hands itself over once it exists; an icon already shown moves to it.
 void tray_icon_set_owner(plat::WindowHandle owner);
 plat::WindowHandle tray_icon_owner();
-// Removes the icon (at process detach).
-void tray_icon_remove();
+// Removes the icon (at process detach) once its record comes free, waiting at most wait_ms (0:
+// only if it is free now); false, with the icon left, when it stays busy.
+bool tray_icon_remove(u32 wait_ms);
 // Adds the shown icon again, to a tray that a restarted Explorer made empty.
 void tray_icon_restore();

@@ -123,6 +123,19 @@ void wgt_lock_acquire(const char* holder_name) {
   wgt_session.lock_stage = 0;
 }
 
+bool wgt_lock_try_acquire(const char* holder_name, u32 wait_ms) {
+  for (u32 start = plat::tick_count();;) {
+    if (wgt_session.lock_busy == 0 && plat::critical_section_try_enter(&wgt_session.lock)) break;
+    if (plat::tick_count() - start >= wait_ms) return false;
+    plat::sleep_ms(wait_ms < busy_poll_ms ? 1 : busy_poll_ms);
+  }
+  wgt_session.lock_busy = 1;
+  ++lock_entries;
+  holder_set(holder_name);
+  wgt_session.lock_stage = 0;
+  return true;
+}
+
 void wgt_lock_release(bool keep_holder) {
   char holder[sizeof wgt_session.lock_holder];
   wgt_lock_holder(holder);
@@ -147,8 +160,10 @@ void wgt_discard_pending() {
     if (plat::socket_recv(s, scrap, sizeof scrap) <= 0) return;  // closed or failed: the request says so
 }
 
-void wgt_logout() {
-  wgt_lock_acquire("logout");
+namespace {
+
+// The lock held.
+void logout_held() {
   plat::Socket s = wgt_session.socket.exchange(plat::invalid_socket);
   if (s != plat::invalid_socket) plat::socket_close(s);
   wgt_session.logged_in = 0;
@@ -158,11 +173,22 @@ void wgt_logout() {
     chat_print(PRINT_INFO, "Logged out from server");
   wgt_session.wgtour_session = 0;
   wgt_session.sequence = 0;
+}
+
+}  // namespace
+
+void wgt_logout() {
+  wgt_lock_acquire("logout");
+  logout_held();
   wgt_lock_release(false);
 }
 
-void wgt_shutdown() {
+bool wgt_shutdown(u32 lock_wait_ms) {
   detected_realm = 0;
   // In the launcher's process start-up never ran: there is no lock and no connection.
-  if (wgt_session.lock_created) wgt_logout();
+  if (!wgt_session.lock_created) return true;
+  if (!wgt_lock_try_acquire("logout", lock_wait_ms)) return false;
+  logout_held();
+  wgt_lock_release(false);
+  return true;
 }

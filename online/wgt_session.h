@@ -41,6 +41,8 @@ void wgt_connection_lock_init();
 // Waits (at most 10 seconds) for and takes the lock. After a time-out the caller carries on
 // without it, as the message says; its release then leaves the lock to its holder.
 void wgt_lock_acquire(const char* holder_name);
+// Takes the lock only if it comes free within wait_ms; false, without a message, otherwise.
+bool wgt_lock_try_acquire(const char* holder_name, u32 wait_ms);
 // keep_holder: the holder's name stays for the disconnect message that follows.
 void wgt_lock_release(bool keep_holder);
 // The holder's name now (">> NONE <<" when free); out holds 31 bytes.
@@ -64,9 +66,10 @@ void wgt_discard_pending();
 bool wgt_connect();
 void wgt_logout();
 void wgt_fail_disconnect();
-// At process detach: forget the realm and log out. Detach runs in every host, also in the
-// launcher's process where start-up (and the creation of the lock) never ran.
-void wgt_shutdown();
+// At the plugin's unload: forget the realm and log out, if the lock comes free within
+// lock_wait_ms (false, not logged out, when it stays busy). Detach runs in every host, also in
+// the launcher's process where start-up (and the creation of the lock) never ran.
+bool wgt_shutdown(u32 lock_wait_ms);
 
 void wgt_login_sequence();
 int wgt_login();

@@ -59,6 +59,9 @@ struct CriticalSection {
 };
 void critical_section_init(CriticalSection* cs);
 void critical_section_enter(CriticalSection* cs);
+// TryEnterCriticalSection: true when the lock was free (or is this thread's already) and is now
+// taken; never waits.
+bool critical_section_try_enter(CriticalSection* cs);
 void critical_section_leave(CriticalSection* cs);
 
 // ---- processes, modules and memory ----------------------------------------------------------

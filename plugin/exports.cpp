@@ -78,6 +78,8 @@ VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) {
   return plugin_in_game_folder(process) && loader_patch_apply(process);
 }
 
-VLK_ENTRY int DllMain(plat::ModuleHandle instance, unsigned long reason, void*) {
-  return plugin_entry(instance, static_cast<u32>(reason)) ? 1 : 0;
+// The third argument is not null at a detach when the process ends (ExitProcess: the other
+// threads are gone already), null when the library is unloaded (FreeLibrary).
+VLK_ENTRY int DllMain(plat::ModuleHandle instance, unsigned long reason, void* reserved) {
+  return plugin_entry(instance, static_cast<u32>(reason), reserved != nullptr) ? 1 : 0;
 }

@@ -123,22 +123,34 @@ bool start_up() {
   return true;
 }
 
-bool tear_down() {
+// At an unload (FreeLibrary) the plugin's threads still run and hold their locks briefly: each
+// step waits this long at most for its lock and is left out when it stays busy.
+constexpr u32 unload_lock_wait_ms = 1000;
+
+bool tear_down(bool process_ending) {
   if (!started) return true;  // the launcher's process: nothing was started there
-  tray_icon_remove();
-  wgt_shutdown();
+  if (process_ending) {
+    // ExitProcess ended every other thread first, wherever it was: any of the plugin's locks
+    // may stay held for ever, and the system closes the sockets and files itself. Only the
+    // tray icon would outlive the process (until the pointer passes over it): it goes if its
+    // record is free now (no thread is left to free it).
+    tray_icon_remove(0);
+    return true;
+  }
+  if (!tray_icon_remove(unload_lock_wait_ms)) chat_print(PRINT_LOG, "Tray icon not removed: its record stayed busy");
+  if (!wgt_shutdown(unload_lock_wait_ms)) chat_print(PRINT_LOG, "[WGT] Not logged out: the ladder lock stayed busy");
   chat_print(PRINT_LOG, "velkor.qpl unloaded");
   return true;
 }
 
 }  // namespace
 
-bool plugin_entry(plat::ModuleHandle instance, u32 reason) {
+bool plugin_entry(plat::ModuleHandle instance, u32 reason, bool process_ending) {
   if (reason == DLL_ATTACH && !host_is_game()) return true;  // the launcher's process
   // Set once, before the threads that read it start: the detach must not write it again under
   // them.
   if (reason == DLL_ATTACH) module_handle = instance;
-  if (reason == DLL_DETACH) return tear_down();
+  if (reason == DLL_DETACH) return tear_down(process_ending);
   if (reason != DLL_ATTACH) return true;
   return start_up();
 }

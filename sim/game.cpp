@@ -1,6 +1,7 @@
 #include "sim/game.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -80,12 +81,31 @@ void* loaded_plugin = nullptr;
 
 using EntryPoint = int (*)(void*, unsigned long, void*);
 
-// A library's entry point runs under the loader lock, as on Windows.
-int call_entry(EntryPoint entry, void* library, unsigned long reason) {
+// A library's entry point runs under the loader lock, as on Windows. The third argument is
+// null for LoadLibrary and FreeLibrary, not null at the process's end.
+int call_entry(EntryPoint entry, void* library, unsigned long reason, void* reserved = nullptr) {
   stand_in::loader_lock_enter();
-  int result = entry(library, reason, nullptr);
+  int result = entry(library, reason, reserved);
   stand_in::loader_lock_leave();
   return result;
+}
+
+EntryPoint loaded_entry = nullptr;  // found at loading: the dynamic linker's lock may be held at the end
+
+// At the process's end the other threads are stopped already (holding whatever they held):
+// the plugin hears of it with the process-ending argument, as from Windows' ExitProcess.
+void detach_at_process_end() {
+  static char process_ending;
+  if (loaded_plugin != nullptr && loaded_entry != nullptr)
+    call_entry(loaded_entry, loaded_plugin, DLL_DETACH, &process_ending);
+}
+
+// On the watchdog's thread, with the other threads stopped: one write, no lock.
+void report_exit_overrun() {
+  static constexpr char line[] = "fault the process was still there 2 s after the game's exit\n";
+  static_assert(stand_in::exit_limit_ms == 2000);
+  ssize_t ignored = ::write(1, line, sizeof line - 1);
+  (void)ignored;
 }
 
 // The file loaded as the plugin (a scenario may load another library in its place).
@@ -127,6 +147,7 @@ u32 load_plugin_file(const std::string& requested) {
     return 0;
   }
   loaded_plugin = library;
+  loaded_entry = entry;
   return static_cast<u32>(reinterpret_cast<std::uintptr_t>(library));
 }
 
@@ -330,6 +351,8 @@ std::string hex_bytes(const u8* bytes, std::size_t count) {
 }
 
 void game_reset(const Setup& new_setup, Output new_output) {
+  stand_in::set_process_detach(detach_at_process_end);
+  stand_in::set_exit_overrun(report_exit_overrun);
   output = std::move(new_output);
   setup = new_setup;
   plugin_loader = nullptr;
@@ -373,12 +396,7 @@ void set_dir(const std::string& dir) {
   use_executable();
 }
 
-void unload() {
-  if (loaded_plugin == nullptr) return;
-  auto entry = reinterpret_cast<EntryPoint>(::dlsym(loaded_plugin, "DllMain"));
-  if (entry != nullptr) call_entry(entry, loaded_plugin, DLL_DETACH);
-  loaded_plugin = nullptr;
-}
+void exit_game(u32 code) { plat::exit_process(code); }
 
 void set_plugin_file(const std::string& name) { setup.plugin_file = name; }
 

@@ -43,8 +43,9 @@ void set_plugin_file(const std::string& name);
 void set_plugin_in_game_folder(bool in_game_folder);
 void answer_next_box(int answer);
 bool load();
-// The game process ends: the plugin's detach runs.
-void unload();
+// The game's thread ends the process as the game does (ExitProcess): the other threads stop
+// where they are, then the plugin's detach runs with the process-ending argument.
+[[noreturn]] void exit_game(u32 code);
 void set_player(u32 slot, const std::string& name);
 void start_game(const std::string& name, u32 slot);
 void pass_frames(u32 count);

@@ -52,14 +52,10 @@ int main(int argc, char** argv) {
 
   sim::ScenarioError error;
   bool ran = sim::run_scenario(*scenario, &error);
-  sim::unload();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  std::fflush(nullptr);
-  if (!ran) {
-    std::fprintf(stderr, "starcraft-sim: line %d: %s\n", error.line, error.message.c_str());
-    std::_Exit(2);
-  }
-  // The plugin's threads live until the process ends, as in the game.
-  std::_Exit(0);
+  std::fflush(stdout);
+  if (!ran) std::fprintf(stderr, "starcraft-sim: line %d: %s\n", error.line, error.message.c_str());
+  // The game leaves as it does on Windows, its plugin's threads running until then.
+  sim::exit_game(ran ? 0 : 2);
 }

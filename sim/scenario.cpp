@@ -409,7 +409,10 @@ bool run_scenario(std::istream& scenario, ScenarioError* error) {
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;
     stand_in::peek_messages();  // the game's loop runs between a player's actions
-    std::string problem = run_line(split(text.substr(start)));
+    Line line = split(text.substr(start));
+    // The player leaves the game: what follows is never played (the caller ends the process).
+    if (line.action == "quit" && line.rest.empty()) return true;
+    std::string problem = run_line(line);
     stand_in::faults_drain();  // writes into code that the game's threads made meanwhile
     if (!problem.empty()) {
       *error = {number, problem + ": " + text};

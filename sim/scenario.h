@@ -10,7 +10,8 @@ struct ScenarioError {
   std::string message;
 };
 
-// Runs the scenario's actions in order; false (with the error) for a malformed line.
+// Runs the scenario's actions in order, up to its end or its action quit; false (with the
+// error) for a malformed line.
 bool run_scenario(std::istream& scenario, ScenarioError* error);
 
 // TEXT arguments: \xNN stands for any byte.

@@ -25,6 +25,19 @@ void set_executable_version(const ExecutableVersion& version);
 void set_winsock_fails(bool fails);
 void set_thread_start_fails(bool fails);
 
+// The process's end (plat::exit_process, Windows' ExitProcess): the loader lock is taken, every
+// other thread is stopped for ever wherever it is (holding locks, in a connect, in a sleep),
+// then the detach hook runs (the game stand-in calls each loaded library's entry point with the
+// process-ending argument) and the process ends. A process still there exit_limit_ms after the
+// call is a fault: the overrun hook runs on a watchdog thread, which may use async-signal-safe
+// calls only, since the stopped threads keep their locks; then the process ends with
+// exit_overrun_status.
+inline constexpr u32 exit_limit_ms = 2000;
+inline constexpr int exit_overrun_status = 4;
+using ExitHook = void (*)();
+void set_process_detach(ExitHook detach);
+void set_exit_overrun(ExitHook overrun);
+
 // Modules that module_find answers, by file name (case-insensitive).
 void add_module(const char* name, void* base);
 void remove_module(const char* name);

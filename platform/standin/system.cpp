@@ -1,10 +1,13 @@
 // Time, threads, locks, process identity, modules and version information of the stand-in.
 #include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -40,11 +43,114 @@ struct ThreadRecord {
   void* arg;
   std::atomic<int> holders{2};
   std::atomic<bool> finished{false};
+  std::atomic<bool> ended{false};  // stopped for ever by the process's end
   bool joined = false;
 };
 
 void release(ThreadRecord* record) {
   if (record->holders.fetch_sub(1) == 1) delete record;
+}
+
+// ---- the process's end ----
+// The threads that the process's end must stop: the first thread and every thread of
+// thread_start from its first instruction to its last. Once the end has begun, a thread that
+// would join or leave the list stops instead, so each thread on the copy the end takes is
+// still there to be stopped.
+// They outlive the static destructors: threads may still start and finish meanwhile.
+std::mutex& threads_mutex = *new std::mutex;
+std::vector<ThreadRecord*>& running_threads = *new std::vector<ThreadRecord*>;
+bool process_ending = false;  // under threads_mutex
+ThreadRecord first_thread_record;
+thread_local ThreadRecord* this_thread_record = nullptr;
+std::atomic<stand_in::ExitHook> process_detach_hook{nullptr};
+std::atomic<stand_in::ExitHook> exit_overrun_hook{nullptr};
+constexpr int end_signal = SIGUSR1;
+
+// Windows' TerminateThread as the process's end does it: the thread never runs again and keeps
+// whatever it held. Only async-signal-safe calls here.
+[[noreturn]] void stop_for_ever() {
+  ThreadRecord* record = this_thread_record != nullptr ? this_thread_record : &first_thread_record;
+  record->ended.store(true);
+  sigset_t none;
+  ::sigfillset(&none);
+  for (;;) ::sigsuspend(&none);
+}
+
+void on_end_signal(int) { stop_for_ever(); }
+
+// The first thread is the one that loaded this library (the stand-in's, or a test's).
+__attribute__((constructor)) void note_first_thread() { first_thread_record.thread = ::pthread_self(); }
+
+// A thread that starts or finishes after the end began stops there.
+void thread_joins(ThreadRecord* record) {
+  this_thread_record = record;
+  std::unique_lock lock(threads_mutex);
+  if (process_ending) {
+    lock.unlock();
+    stop_for_ever();
+  }
+  running_threads.push_back(record);
+}
+
+void thread_leaves(ThreadRecord* record) {
+  std::unique_lock lock(threads_mutex);
+  if (process_ending) {
+    lock.unlock();
+    stop_for_ever();
+  }
+  running_threads.erase(std::remove(running_threads.begin(), running_threads.end(), record), running_threads.end());
+}
+
+// The watchdog of the process's end: a process still there after the limit is a fault.
+void* exit_watchdog(void* raw) {
+  struct timespec deadline = *static_cast<struct timespec*>(raw);
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+  if (stand_in::ExitHook overrun = exit_overrun_hook.load()) overrun();
+  ::_exit(stand_in::exit_overrun_status);
+}
+
+void start_exit_watchdog() {
+  static struct timespec deadline;
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += stand_in::exit_limit_ms / 1000;
+  deadline.tv_nsec += static_cast<long>(stand_in::exit_limit_ms % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_nsec -= 1000000000L;
+    ++deadline.tv_sec;
+  }
+  pthread_t watchdog;
+  if (::pthread_create(&watchdog, nullptr, exit_watchdog, &deadline) == 0) ::pthread_detach(watchdog);
+}
+
+// Stops every other thread of the list where it is and waits until each has stopped (the
+// watchdog bounds the wait). Later threads stop by themselves (thread_joins, thread_leaves).
+void end_other_threads() {
+  std::vector<ThreadRecord*> others;
+  {
+    std::unique_lock lock(threads_mutex);
+    if (process_ending) {
+      // Another thread is ending the process already: this one is ended with the others.
+      lock.unlock();
+      stop_for_ever();
+    }
+    process_ending = true;
+    others = running_threads;
+    others.push_back(&first_thread_record);
+  }
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  ::sigfillset(&action.sa_mask);
+  ::sigaction(end_signal, &action, nullptr);
+  pthread_t self = ::pthread_self();
+  std::vector<ThreadRecord*> signalled;
+  for (ThreadRecord* record : others) {
+    if (::pthread_equal(record->thread, self) || record->ended.load()) continue;
+    // A thread that is gone (the copy of a forked process knows its parent's) needs no stop.
+    if (::pthread_kill(record->thread, end_signal) == 0) signalled.push_back(record);
+  }
+  for (ThreadRecord* record : signalled)
+    while (!record->ended.load()) ::sched_yield();
 }
 
 void* thread_main(void* raw) {
@@ -53,7 +159,9 @@ void* thread_main(void* raw) {
   // attach notifications, also for libraries that disabled theirs).
   stand_in::loader_lock_enter();
   stand_in::loader_lock_leave();
+  thread_joins(record);
   record->entry(record->arg);
+  thread_leaves(record);
   record->finished.store(true);
   release(record);
   return nullptr;
@@ -101,6 +209,8 @@ void set_executable_version(const ExecutableVersion& version) {
 }
 
 void set_winsock_fails(bool fails) { winsock_fails = fails; }
+void set_process_detach(ExitHook detach) { process_detach_hook.store(detach); }
+void set_exit_overrun(ExitHook overrun) { exit_overrun_hook.store(overrun); }
 void set_thread_start_fails(bool fails) { thread_start_fails = fails; }
 
 void add_module(const char* name, void* base) {
@@ -200,6 +310,11 @@ void critical_section_enter(CriticalSection* cs) {
   ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
 }
 
+bool critical_section_try_enter(CriticalSection* cs) {
+  if (!created(cs, "entered")) plat::critical_section_init(cs);
+  return ::pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t*>(cs->storage)) == 0;
+}
+
 void critical_section_leave(CriticalSection* cs) {
   if (!created(cs, "left")) plat::critical_section_init(cs);
   ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(cs->storage));
@@ -243,8 +358,15 @@ ModuleHandle module_find(const char* name) {
 
 void module_disable_thread_calls(ModuleHandle) {}
 
+// ExitProcess: the loader lock first (no thread is stopped inside the loader), then every other
+// thread is stopped wherever it is, then the libraries' entry points learn of the process's
+// end, then the process ends. The C runtime's buffers are not flushed: a stopped thread may
+// hold their locks (the stand-in's own lines are flushed as they are written).
 [[noreturn]] void exit_process(u32 code) {
-  std::fflush(nullptr);
+  start_exit_watchdog();
+  stand_in::loader_lock_enter();
+  end_other_threads();
+  if (stand_in::ExitHook detach = process_detach_hook.load()) detach();
   std::_Exit(static_cast<int>(code));
 }
 

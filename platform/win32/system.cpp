@@ -39,6 +39,9 @@ void critical_section_init(CriticalSection* cs) {
 void critical_section_enter(CriticalSection* cs) {
   EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage));
 }
+bool critical_section_try_enter(CriticalSection* cs) {
+  return TryEnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage)) != 0;
+}
 void critical_section_leave(CriticalSection* cs) {
   LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(cs->storage));
 }

@@ -219,7 +219,7 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
   EXPECT_EQ(icons[0].callback_message, 0x652Fu);
   EXPECT_STREQ(icons[0].tip, "Velkor");
 
-  tray_icon_remove();
+  EXPECT_TRUE(tray_icon_remove(0));
   EXPECT_TRUE(stand_in::tray_icons().empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(GameWindow, AnotherGamesWindowIsNeverTakenNorSubclassed) {
   EXPECT_EQ(game_window_exists(), window);
   EXPECT_EQ(plat::window_get_proc(window), game_window_proc);
   EXPECT_EQ(plat::window_get_proc(other), nullptr);
-  tray_icon_remove();
+  EXPECT_TRUE(tray_icon_remove(0));
 }
 
 TEST_F(GameWindow, TheIconBelongsToThePluginsWindowWhicheverComesFirst) {
@@ -267,7 +267,7 @@ TEST_F(GameWindow, TheIconBelongsToThePluginsWindowWhicheverComesFirst) {
     ASSERT_EQ(icons.size(), 1u) << window_first;
     EXPECT_EQ(icons[0].owner, plugin_window) << window_first;
     EXPECT_EQ(tray_icon_owner(), plugin_window);
-    tray_icon_remove();
+    EXPECT_TRUE(tray_icon_remove(0));
     EXPECT_TRUE(stand_in::tray_icons().empty());
   }
   tray_icon_set_owner(plugin_window);

@@ -2,12 +2,15 @@
 
 #include <set>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "online/wgt_session.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/strict.h"
 #include "plugin/lifecycle.h"
@@ -21,13 +24,39 @@ plat::ModuleHandle const instance = reinterpret_cast<plat::ModuleHandle>(0x10000
 
 std::vector<std::string> faults;
 
-// The entry point as Windows calls it: under the loader lock.
-int entry_under_loader_lock(u32 reason) {
+// The entry point as Windows calls it: under the loader lock; reserved is not null at the
+// detach of the process's end.
+int entry_under_loader_lock(u32 reason, void* reserved = nullptr) {
   stand_in::loader_lock_enter();
-  int answer = DllMain(instance, reason, nullptr);
+  int answer = DllMain(instance, reason, reserved);
   stand_in::loader_lock_leave();
   return answer;
 }
+
+// Another thread holds the ladder lock until the end of the scope: a transfer that hangs or,
+// at the process's end, a holder that Windows ended there.
+class LadderLockHolder {
+ public:
+  LadderLockHolder() {
+    while (!taken_) plat::sleep_ms(1);
+  }
+  ~LadderLockHolder() {
+    let_go_ = true;
+    thread_.join();
+  }
+  LadderLockHolder(const LadderLockHolder&) = delete;
+  LadderLockHolder& operator=(const LadderLockHolder&) = delete;
+
+ private:
+  std::atomic<bool> taken_{false};
+  std::atomic<bool> let_go_{false};
+  std::thread thread_{[this] {
+    wgt_lock_acquire("login");
+    taken_ = true;
+    while (!let_go_) plat::sleep_ms(1);
+    wgt_lock_release(false);
+  }};
+};
 
 class Lifecycle : public ::testing::Test {
  protected:
@@ -272,6 +301,52 @@ TEST_F(Lifecycle, WatcherReportsALadderThreadThatEndsWhileTheGameRuns) {
   stand_in::create_window("SWarClass", nullptr);
   watcher_thread(nullptr);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"Critical error: WGT main thread terminated"});
+}
+
+// ExitProcess ended the other threads first, wherever they were: the detach waits for no lock
+// (a held one stays held for ever), logs nothing and leaves the connection to the system.
+TEST_F(Lifecycle, AtTheProcessesEndTheDetachWaitsForNoLockAndLeavesTheRestToTheSystem) {
+  host("StarCraft.exe");
+  ASSERT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
+  ASSERT_TRUE(wait_for_log_line("Initialization complete"));
+  std::size_t lines_before = 0;
+  {
+    LadderLockHolder holder;
+    lines_before = log_lines().size();
+    static char process_ending;
+    EXPECT_EQ(entry_under_loader_lock(DLL_DETACH, &process_ending), 1);
+    char name[sizeof wgt_session.lock_holder];
+    wgt_lock_holder(name);
+    EXPECT_STREQ(name, "login") << "the lock was not taken";
+  }
+  std::vector<std::string> lines = log_lines();
+  std::vector<std::string> after(lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines_before, lines.size())), lines.end());
+  for (const char* line : {"velkor.qpl unloaded", "Logged out from server"})
+    EXPECT_EQ(std::count(after.begin(), after.end(), line), 0) << line;
+  EXPECT_TRUE(stand_in::tray_icons().empty());
+}
+
+// FreeLibrary: the threads still run. A step whose lock stays busy is left out after a bounded
+// wait, and the log says so.
+TEST_F(Lifecycle, AtAnUnloadABusyLadderLockLeavesTheLogOutOutAfterABoundedWait) {
+  host("StarCraft.exe");
+  ASSERT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
+  ASSERT_TRUE(wait_for_log_line("Initialization complete"));
+  {
+    LadderLockHolder holder;
+    EXPECT_EQ(entry_under_loader_lock(DLL_DETACH), 1);
+  }
+  std::vector<std::string> lines = log_lines();
+  auto skipped = std::find(lines.begin(), lines.end(), "[WGT] Not logged out: the ladder lock stayed busy");
+  ASSERT_NE(skipped, lines.end());
+  EXPECT_NE(std::find(skipped, lines.end(), "velkor.qpl unloaded"), lines.end());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Logged out from server"), 0);
+
+  // The lock free again: the next unload logs out.
+  EXPECT_EQ(entry_under_loader_lock(DLL_DETACH), 1);
+  lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Logged out from server"), 1);
+  EXPECT_EQ(lines.back(), "velkor.qpl unloaded");
 }
 
 }  // namespace

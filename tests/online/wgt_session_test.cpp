@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -326,13 +327,45 @@ TEST_F(WgtSession, DisconnectWithoutASystemTextGivesTheCodeAndQuietSaysNothing) 
   EXPECT_EQ(launcher_enabled, 0u);
 }
 
+// At an unload the log-out waits a bounded time for a lock that another thread holds (a
+// transfer that hangs), and is left out when it stays busy.
+TEST_F(WgtSession, ShutdownLeavesTheLogOutOutWhileAnotherThreadKeepsTheLock) {
+  PeerProcess peer("ladder_peer.py", {});
+  ASSERT_TRUE(peer.ready());
+  use_ladder(peer);
+  ASSERT_TRUE(wgt_connect());
+  std::atomic<bool> taken{false};
+  std::atomic<bool> let_go{false};
+  std::thread other([&] {
+    wgt_lock_acquire("requestPlayer");
+    taken = true;
+    while (!let_go) plat::sleep_ms(1);
+    wgt_lock_release(false);
+  });
+  while (!taken) plat::sleep_ms(1);
+  detected_realm = 0x7F000005;
+  EXPECT_FALSE(wgt_shutdown(100));
+  EXPECT_FALSE(wgt_shutdown(0));
+  EXPECT_EQ(detected_realm, 0u);
+  EXPECT_NE(wgt_session.socket, plat::invalid_socket) << "not logged out";
+  EXPECT_EQ(holder(), "requestPlayer");
+  EXPECT_TRUE(bnet_lines().empty()) << "no lock message: the caller reports";
+  let_go = true;
+  other.join();
+
+  EXPECT_TRUE(wgt_shutdown(100));
+  EXPECT_EQ(wgt_session.socket, plat::invalid_socket);
+  EXPECT_EQ(bnet_lines(), Lines{"Logged out from server"});
+  EXPECT_EQ(holder(), ">> NONE <<");
+}
+
 TEST_F(WgtSession, ShutdownForgetsTheRealmAndLogsOutOnlyWhereStartUpCreatedTheLock) {
   PeerProcess peer("ladder_peer.py", {});
   ASSERT_TRUE(peer.ready());
   use_ladder(peer);
   ASSERT_TRUE(wgt_connect());
   detected_realm = 0x7F000005;
-  wgt_shutdown();
+  EXPECT_TRUE(wgt_shutdown(0));
   EXPECT_EQ(detected_realm, 0u);
   EXPECT_EQ(wgt_session.socket, plat::invalid_socket);
   EXPECT_EQ(bnet_lines(), Lines{"Logged out from server"});
@@ -340,7 +373,7 @@ TEST_F(WgtSession, ShutdownForgetsTheRealmAndLogsOutOnlyWhereStartUpCreatedTheLo
   // The launcher's process: detach without start-up.
   wgt_session.lock_created = false;
   detected_realm = 0x7F000005;
-  wgt_shutdown();
+  EXPECT_TRUE(wgt_shutdown(0));
   EXPECT_EQ(detected_realm, 0u);
   EXPECT_EQ(bnet_lines().size(), 1u) << "no logout without the lock";
   wgt_session.lock_created = true;

@@ -14,7 +14,6 @@ output, flushed at once, so that a test can follow the exchange:
     request NAME held              (--hold-requests) a player request waits for "release"
     ok release                     the command "release" on standard input let one answer go
     closed                         the client closed the connection
-    trickled N of M bytes          (--fault trickle) the client closed while the answer trickled
     violation: WHAT                the client broke the protocol (the connection is dropped)
 
 The wire: 32-bit little-endian integers, fixed-size NUL-terminated zero-filled text fields.
@@ -28,6 +27,12 @@ decimal session key. Player request: the init packet with command 7, the session
 hexadecimal digits) of the decimal text of the 32-bit sum session key + sequence + 7, the key
 being 1 without a WGTour session; then a 64-byte name field (at most 62 characters); the
 answer is the player's 32-bit information word.
+
+Faults on demand (--fault at login, --request-fault at player requests): close (at once),
+close-reply (after reading), noread (never reads), garbage (a wrong answer), stall (reads and
+never answers), drip (the answer one byte a second, or every --drip-ms, so that the client's
+receive goes on without running out of time: a ladder that holds the client in its receive for
+a minute; at login the session key drips too).
 
 usage: ladder_peer.py [--address A | --block A.B.C] [options]  (see --help)
 """
@@ -45,8 +50,7 @@ PORT = 5678
 INIT_SIZE = 72
 LOGIN_SIZE = 140
 NAME_SIZE = 64
-FAULTS = ("close", "close-reply", "noread", "garbage", "stall", "trickle")
-TRICKLE_SECONDS = 0.8  # --fault trickle: one byte of the login's answer (reply and key) this often
+FAULTS = ("close", "close-reply", "noread", "garbage", "stall", "drip")
 
 print_lock = threading.Lock()
 violations = []
@@ -113,23 +117,23 @@ def hold_until_closed(conn, read):
     raise Closed()
 
 
-def answer(conn, data, options):
-    """Sends data at once, or with --fault trickle a byte at a time, slower than any client
-    waits in all (the gap between two bytes stays below its per-wait time-out)."""
-    if options.fault != "trickle":
-        conn.sendall(data)
-        return
-    for sent in range(len(data)):
-        try:
-            conn.sendall(data[sent:sent + 1])
-        except OSError:
-            say("trickled %d of %d bytes" % (sent, len(data)))
-            raise Closed("client")
-        watch = select.poll()
-        watch.register(conn, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
-        if watch.poll(int(TRICKLE_SECONDS * 1000)):
-            say("trickled %d of %d bytes" % (sent + 1, len(data)))
-            raise Closed("client")
+def drip(conn, wire, interval_ms):
+    """Sends wire one byte every interval_ms, a line so slow that the client's receive never
+    runs out of time; stops when the client closes."""
+    watch = select.poll()
+    watch.register(conn, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+    for byte in wire:
+        if watch.poll(interval_ms):
+            raise Closed()
+        conn.sendall(bytes([byte]))
+
+
+def answer(conn, wire, options):
+    """The login's answer: at once, or dripped with --fault drip."""
+    if options.fault == "drip":
+        drip(conn, wire, options.drip_ms)
+    else:
+        conn.sendall(wire)
 
 
 class Session:
@@ -217,7 +221,10 @@ class Session:
         if self.options.hold_requests:
             say("request %s held" % name)
             released.acquire()
-        conn.sendall(struct.pack("<I", word))
+        if fault == "drip":
+            drip(conn, struct.pack("<I", word), self.options.drip_ms)
+        else:
+            conn.sendall(struct.pack("<I", word))
         say("request %s sequence=%d word=%d" % (name, sequence, word))
         self.sequence += 1
 
@@ -322,6 +329,7 @@ def main():
                         help="the information word of a player (others get 0)")
     parser.add_argument("--fault", choices=FAULTS, help="misbehave at login")
     parser.add_argument("--request-fault", choices=FAULTS, help="misbehave at player requests")
+    parser.add_argument("--drip-ms", type=int, default=1000, help="drip: milliseconds between two bytes (default 1000)")
     parser.add_argument("--full-backlog", action="store_true",
                         help="never accept: a connect to the server never completes")
     parser.add_argument("--hold-requests", action="store_true",

@@ -49,7 +49,7 @@ void ConfigTest::SetUp() {
 }
 
 void ConfigTest::TearDown() {
-  tray_icon_remove();
+  tray_icon_remove(1000);
   config_log_attach(nullptr);
   tray_menu_attach(nullptr);
   patches_installed = 0;

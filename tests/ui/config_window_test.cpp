@@ -190,7 +190,7 @@ TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
   EXPECT_EQ(icons[0].owner, window());
   EXPECT_STREQ(icons[0].tip, "Velkor");
 
-  tray_icon_remove();
+  EXPECT_TRUE(tray_icon_remove(0));
   stand_in::explorer_restart();
   EXPECT_TRUE(stand_in::tray_icons().empty()) << "a removed icon stays removed";
 }

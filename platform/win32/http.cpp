@@ -42,8 +42,10 @@ void query_headers(HINTERNET request, HttpReply* reply) {
     reply->status = status;
 }
 
-// Reads until the end of the answer or the post's deadline: each read waits no longer than the
-// receive time-out, but a host that trickles its answer would keep the reading for ever.
+// Reads until the end of the answer or the post's deadline: each wait is no longer than the
+// receive time-out, but a host that trickles its answer would keep the reading for ever. A read
+// asks only for what has come (InternetQueryDataAvailable): a synchronous InternetReadFile
+// waits until it has filled its buffer, past the deadline.
 void read_body(HINTERNET request, DWORD started, u32 total_timeout_ms, HttpReply* reply) {
   char piece[1024];
   for (;;) {
@@ -51,8 +53,14 @@ void read_body(HINTERNET request, DWORD started, u32 total_timeout_ms, HttpReply
       http_reply_fail(reply, HttpStep::internet_read_file, ERROR_INTERNET_TIMEOUT);
       return;
     }
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+      http_reply_fail(reply, HttpStep::internet_read_file, GetLastError());
+      return;
+    }
+    if (available == 0) return;  // the end of the answer
     DWORD got = 0;
-    if (!InternetReadFile(request, piece, sizeof piece, &got)) {
+    if (!InternetReadFile(request, piece, available < sizeof piece ? available : sizeof piece, &got)) {
       http_reply_fail(reply, HttpStep::internet_read_file, GetLastError());
       return;
     }

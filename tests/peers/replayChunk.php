@@ -135,6 +135,7 @@ if (str_starts_with($behaviour, 'trickle:')) {
     $pause = max(1, (int)substr($behaviour, 8));
     for ($end = microtime(true) + 30; microtime(true) < $end && !connection_aborted();) {
         echo ' ';
+        if (ob_get_level() > 0) ob_flush();  // past PHP's own output buffer, onto the wire
         flush();
         usleep(1000 * $pause);
     }

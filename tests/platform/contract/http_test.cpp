@@ -2,6 +2,7 @@
 // program runs beside it: tests/platform/contract/with_web_host.py).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,6 +71,32 @@ TEST(Http, AMissingPageIsAnAnswerWithItsStatus) {
   Post missing(web.host, web.port, "/no-such-page.php", chunk_form());
   ASSERT_TRUE(missing.sent);
   EXPECT_EQ(missing.reply.status, 404u);
+}
+
+// The page answers with a space every 100 ms for 30 s before its answer: every wait of the
+// client is short, the whole answer is not; the post's own limit ends the reading part-way.
+TEST(Http, AnAnswerThatTricklesIsLeftAtThePostsLimit) {
+  WebHost web;
+  const char* store = std::getenv("VELKOR_CONTRACT_WEB_STORE");
+  ASSERT_TRUE(web.port != 0 && store != nullptr);
+  std::FILE* plan = std::fopen((std::string(store) + "/plan").c_str(), "wb");
+  ASSERT_NE(plan, nullptr);
+  std::fputs("trickle:100", plan);
+  std::fclose(plan);
+
+  std::string body = chunk_form();
+  plat::HttpForm form{web.host.c_str(), web.port, "/replayChunk.php", "velkorboundary", body.data(),
+                      static_cast<u32>(body.size()), 5000, 5000, 5000, 2000};
+  char answer[1024] = {};
+  plat::HttpReply reply;
+  reply.body = answer;
+  reply.body_size = sizeof answer;
+  EXPECT_TRUE(plat::http_post_form(form, &reply)) << "the answer's headers came at once";
+  ASSERT_EQ(reply.failure_count, 1u);
+  EXPECT_EQ(reply.failures[0].step, plat::HttpStep::internet_read_file);
+  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
+  EXPECT_EQ(std::string(answer).find('1'), std::string::npos) << "left before the page's answer came";
+  EXPECT_NE(answer[0], '\0') << "the spaces that came before the limit were read";
 }
 
 TEST(Http, NobodyListeningFailsTheSendStep) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a test program beside the tests' web host: PHP's built-in server with the replay page
 of tests/peers on a loopback address of its own, named to the program in VELKOR_CONTRACT_WEB
-("ADDRESS:PORT").
+("ADDRESS:PORT"); VELKOR_CONTRACT_WEB_STORE names the page's folder, whose file "plan" asks the
+page to misbehave.
 
     with_web_host.py PROGRAM [ARGS...]     (PROGRAM may be an emulator followed by the program)
 """
@@ -46,7 +47,7 @@ def main():
             if not wait_accepting(address, port, server):
                 print("with_web_host: the PHP server did not start on %s:%d" % (address, port), file=sys.stderr)
                 return 1
-            env = dict(os.environ, VELKOR_CONTRACT_WEB="%s:%d" % (address, port))
+            env = dict(os.environ, VELKOR_CONTRACT_WEB="%s:%d" % (address, port), VELKOR_CONTRACT_WEB_STORE=store)
             return subprocess.call(sys.argv[1:], env=env, stdin=subprocess.DEVNULL)
         finally:
             server.terminate()

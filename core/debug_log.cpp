@@ -4,6 +4,7 @@
 
 #include "core/plugin_state.h"
 #include "core/print.h"
+#include "core/spin_flag.h"
 #include "core/text.h"
 #include "platform/platform.h"
 
@@ -42,12 +43,7 @@ void debug_log_write(const char* text) {
   char message[message_max + 1];
   copy_text(message, sizeof message, text);  // the text is data, never a format
 
-  bool held = true;
-  for (u32 start = plat::tick_count(); held && file_busy.test_and_set(std::memory_order_acquire);) {
-    held = plat::tick_count() - start < lock_wait_ms;
-    plat::sleep_ms(0);
-  }
-  if (held) {
+  if (spin_flag_take(file_busy, lock_wait_ms, 0)) {
     if (std::FILE* out = log_file()) {
       if (!log_banner_written.exchange(true)) std::fputs(banner, out);
       std::fprintf(out, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/spin_flag.h"
 #include "core/text.h"
 
 plat::IconHandle tray_icon = nullptr;
@@ -27,15 +28,6 @@ struct RecordGuard {
   RecordGuard(const RecordGuard&) = delete;
   RecordGuard& operator=(const RecordGuard&) = delete;
 };
-
-// Takes the record's guard if it comes free within wait_ms (0: only if free now).
-bool record_take(u32 wait_ms) {
-  for (u32 start = plat::tick_count(); record_busy.test_and_set(std::memory_order_acquire);) {
-    if (plat::tick_count() - start >= wait_ms) return false;
-    plat::sleep_ms(1);
-  }
-  return true;
-}
 
 // The record's guard must be held.
 void move_icon_to_owner() {
@@ -90,7 +82,7 @@ void tray_icon_restore() {
 }
 
 bool tray_icon_remove(u32 wait_ms) {
-  if (!record_take(wait_ms)) return false;
+  if (!spin_flag_take(record_busy, wait_ms, 1)) return false;
   // A record never filled in names no icon (the system would refuse it).
   if (icon_record.size != 0) plat::tray_icon_delete(&icon_record);
   icon_shown = false;

@@ -175,6 +175,17 @@ bool hand_over(plat::WindowHandle window, std::function<void()> action, bool sen
   return true;
 }
 
+// A player's input into the loop of the window's thread; waits until it has been handled there
+// (false when the window does not exist or it was not handled within timeout_ms). Meanwhile the
+// caller takes what is sent to its own windows: the game's thread delivering a click whose
+// command prints into the game's list takes that line.
+bool deliver_input(plat::WindowHandle window, std::function<void()> action, InputMessage as, u32 timeout_ms) {
+  Handover handed;
+  if (!hand_over(window, std::move(action), false, &handed, as)) return false;
+  return !handed.input ||
+         wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+}
+
 void finish_current(ThreadQueue& queue) {
   std::shared_ptr<Input> input;
   {
@@ -200,12 +211,7 @@ void reset_queues() {
 namespace stand_in {
 
 bool deliver(plat::WindowHandle window, std::function<void()> action, u32 timeout_ms) {
-  Handover handed;
-  if (!hand_over(window, std::move(action), false, &handed)) return false;
-  // The game's thread delivering a click whose command prints into the game's list takes that
-  // line meanwhile.
-  return !handed.input ||
-         wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+  return deliver_input(window, std::move(action), {}, timeout_ms);
 }
 
 bool press_key(plat::WindowHandle window, u32 key) {
@@ -222,10 +228,8 @@ bool press_key(plat::WindowHandle window, u32 key) {
       at = found != sw::state().windows.end() ? found->second.parent : 0;
     }
   }
-  Handover handed;
   auto keystroke = [target, key] { sw::send_locally(target, plat::WM_KEYDOWN_, key, 0); };
-  if (!hand_over(target, keystroke, false, &handed, {plat::WM_KEYDOWN_, key})) return false;
-  return !handed.input || wait_handled(*handed.input, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  return deliver_input(target, keystroke, {plat::WM_KEYDOWN_, key}, 20000);
 }
 
 plat::WindowHandle focus() {

@@ -16,8 +16,8 @@ namespace {
 struct WebHost {
   std::string host;
   u16 port = 0;
-  WebHost() {
-    const char* value = std::getenv("VELKOR_CONTRACT_WEB");  // "ADDRESS:PORT"
+  explicit WebHost(const char* variable = "VELKOR_CONTRACT_WEB") {
+    const char* value = std::getenv(variable);  // "ADDRESS:PORT"
     const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
     if (colon == nullptr) return;
     host.assign(value, static_cast<std::size_t>(colon - value));
@@ -97,6 +97,25 @@ TEST(Http, AnAnswerThatTricklesIsLeftAtThePostsLimit) {
   EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
   EXPECT_EQ(std::string(answer).find('1'), std::string::npos) << "left before the page's answer came";
   EXPECT_NE(answer[0], '\0') << "the spaces that came before the limit were read";
+}
+
+// The host sends its headers a byte every 100 ms for 30 s: the wait for the answer is left at
+// the post's limit, not at the host's end.
+TEST(Http, HeadersThatTrickleAreLeftAtThePostsLimit) {
+  WebHost slow("VELKOR_CONTRACT_SLOW_HEADERS");
+  ASSERT_NE(slow.port, 0) << "VELKOR_CONTRACT_SLOW_HEADERS names the host of slow headers";
+  std::string body = chunk_form();
+  plat::HttpForm form{slow.host.c_str(), slow.port, "/replayChunk.php", "velkorboundary", body.data(),
+                      static_cast<u32>(body.size()), 5000, 5000, 5000, 2000};
+  char answer[64] = {};
+  plat::HttpReply reply;
+  reply.body = answer;
+  reply.body_size = sizeof answer;
+  EXPECT_FALSE(plat::http_post_form(form, &reply));
+  ASSERT_EQ(reply.failure_count, 1u);
+  EXPECT_EQ(reply.failures[0].step, plat::HttpStep::http_send_request);
+  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
+  EXPECT_EQ(reply.status, 0u);
 }
 
 TEST(Http, NobodyListeningFailsTheSendStep) {

@@ -2,7 +2,8 @@
 """Runs a test program beside the tests' web host: PHP's built-in server with the replay page
 of tests/peers on a loopback address of its own, named to the program in VELKOR_CONTRACT_WEB
 ("ADDRESS:PORT"); VELKOR_CONTRACT_WEB_STORE names the page's folder, whose file "plan" asks the
-page to misbehave.
+page to misbehave. Beside it VELKOR_CONTRACT_SLOW_HEADERS names a host on the same address that
+reads a request and then sends its answer's headers a byte every 100 ms for 30 s.
 
     with_web_host.py PROGRAM [ARGS...]     (PROGRAM may be an emulator followed by the program)
 """
@@ -11,6 +12,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers")
@@ -34,6 +36,29 @@ def wait_accepting(address, port, server):
     return False
 
 
+def trickle_headers(connection):
+    # A byte every 100 ms keeps every wait of the client short and its post going for 30 s.
+    with connection:
+        try:
+            connection.settimeout(5)
+            connection.recv(65536)
+            head = b"HTTP/1.1 200 OK\r\nX-Slow: " + b"a" * 400
+            for byte in head[:300]:
+                connection.sendall(bytes([byte]))
+                time.sleep(0.1)
+        except OSError:
+            pass
+
+
+def serve_slow_headers(listener):
+    while True:
+        try:
+            connection, _ = listener.accept()
+        except OSError:
+            return
+        threading.Thread(target=trickle_headers, args=(connection,), daemon=True).start()
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -47,7 +72,12 @@ def main():
             if not wait_accepting(address, port, server):
                 print("with_web_host: the PHP server did not start on %s:%d" % (address, port), file=sys.stderr)
                 return 1
-            env = dict(os.environ, VELKOR_CONTRACT_WEB="%s:%d" % (address, port), VELKOR_CONTRACT_WEB_STORE=store)
+            slow = socket.socket()
+            slow.bind((address, 0))
+            slow.listen(8)
+            threading.Thread(target=serve_slow_headers, args=(slow,), daemon=True).start()
+            env = dict(os.environ, VELKOR_CONTRACT_WEB="%s:%d" % (address, port), VELKOR_CONTRACT_WEB_STORE=store,
+                       VELKOR_CONTRACT_SLOW_HEADERS="%s:%d" % (address, slow.getsockname()[1]))
             return subprocess.call(sys.argv[1:], env=env, stdin=subprocess.DEVNULL)
         finally:
             server.terminate()

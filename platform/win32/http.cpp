@@ -139,11 +139,15 @@ void transfer_free(Transfer* transfer) {
 }
 
 // Closes the request and waits, briefly, for WinINet to confirm it: only then may the transfer
-// record go. Unconfirmed (Wine confirms a request closed during a pending call only when its
-// host stops), the record is left allocated rather than freed under a late callback.
-void close_request(HINTERNET request, Transfer* transfer) {
+// record, the connection and the session go. Unconfirmed (Wine confirms a request closed during
+// a pending call only when its host stops), they are left as they are rather than freed under
+// the call that still runs.
+void close_all(HINTERNET session, HINTERNET connection, HINTERNET request, Transfer* transfer) {
   InternetCloseHandle(request);
-  if (WaitForSingleObject(transfer->closed, 2000) == WAIT_OBJECT_0) transfer_free(transfer);
+  if (WaitForSingleObject(transfer->closed, 2000) != WAIT_OBJECT_0) return;
+  transfer_free(transfer);
+  InternetCloseHandle(connection);
+  InternetCloseHandle(session);
 }
 
 Transfer* transfer_new(const void* body, u32 body_length) {
@@ -215,9 +219,7 @@ bool http_post_form(const HttpForm& form, HttpReply* reply) {
     query_headers(request, reply);
     read_body(request, transfer, deadline, reply);
   }
-  close_request(request, transfer);
-  InternetCloseHandle(connection);
-  InternetCloseHandle(session);
+  close_all(session, connection, request, transfer);
   if (error != 0) {
     http_reply_fail(reply, HttpStep::http_send_request, error);
     return false;

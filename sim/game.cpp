@@ -307,7 +307,7 @@ void answer_next_box(int answer) {
 
 bool load() {
   install_plugin();
-  bool patched = launcher_step ? launcher_step() : host::launcher(plugin_file_name("vlk114.qpl"));
+  bool patched = host::launcher(plugin_file_name("vlk114.qpl"), launcher_step);
   if (!patched) return false;
   call_routine(startup_routine, {}, {}, 0, "the game's start-up");
   bool loaded = host::plugin_loaded(plugin_file_name("vlk114.qpl"));

@@ -2,6 +2,7 @@
 // The system under the stand-in game, one file per side: host_stand_in.cpp is the x86 build's
 // in-memory window system with its strict faults (platform/standin), host_wine.cpp the Windows
 // build's real Win32 under Wine. The game's world, routines and scenarios are the same on both.
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -36,9 +37,10 @@ void wait_taking_messages(u32 ms);
 void faults_drain();
 
 // ---- the plugin ----
-// The launcher in this process: asks the exports of the library file, applies the loader patch
-// to this process and unloads the library. False when the patch was not applied.
-bool launcher(const std::string& library_file);
+// The launcher in this process, under the launcher's executable name: asks the exports of the
+// library file, applies the loader patch to this process and unloads the library (or runs the
+// step given in its place). False when the patch was not applied.
+bool launcher(const std::string& library_file, const std::function<bool()>& step);
 // What the game's import slot of LoadLibraryA holds.
 u32 load_library_import();
 // Loads the plugin by its bare name as the game's start-up does; its module handle or 0.

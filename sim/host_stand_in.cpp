@@ -67,6 +67,34 @@ void report_exit_overrun() {
   (void)ignored;
 }
 
+// The launcher asks the plugin's exports in its own process and writes the loader patch into
+// the game's, then unloads the plugin again.
+bool ask_plugin(const std::string& library_file) {
+  bool patched = false;
+  void* library = ::dlopen(library_path(library_file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    say(std::string("launcher: ") + ::dlerror());
+  } else {
+    auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
+    auto get_name = reinterpret_cast<void (*)(char*)>(::dlsym(library, "QPLGetName"));
+    auto build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetBuildversion"));
+    auto game_build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetStarcraftBuild"));
+    auto apply_patch = reinterpret_cast<bool (*)(plat::ProcessHandle)>(::dlsym(library, "ApplyPatch"));
+    if (entry != nullptr && get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
+      call_entry(entry, library, DLL_ATTACH);
+      char name[64] = {};
+      get_name(name);
+      say("launcher " + std::string(name) + ", build " + std::to_string(build()) + ", game build " +
+          std::to_string(game_build()));
+      patched = apply_patch(plat::current_process());
+      say(patched ? "launcher patch applied" : "launcher patch failed");
+      call_entry(entry, library, DLL_DETACH);
+    }
+    ::dlclose(library);
+  }
+  return patched;
+}
+
 void cursor_moved(i32 x, i32 y) { say("cursor " + std::to_string(x) + " " + std::to_string(y)); }
 
 }  // namespace
@@ -124,32 +152,10 @@ void peek_messages() { stand_in::peek_messages(); }
 void wait_taking_messages(u32 ms) { stand_in::wait_taking_messages(ms); }
 void faults_drain() { stand_in::faults_drain(); }
 
-// The launcher: asks the plugin's exports in its own process (a process of its own name) and
-// writes the loader patch into the game's, then unloads the plugin again.
-bool launcher(const std::string& library_file) {
+// The launcher runs in a process of its own name.
+bool launcher(const std::string& library_file, const std::function<bool()>& step) {
   stand_in::set_executable_path((current_setup().dir + "/Chaoslauncher.exe").c_str());
-  bool patched = false;
-  void* library = ::dlopen(library_path(library_file).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    say(std::string("launcher: ") + ::dlerror());
-  } else {
-    auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
-    auto get_name = reinterpret_cast<void (*)(char*)>(::dlsym(library, "QPLGetName"));
-    auto build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetBuildversion"));
-    auto game_build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetStarcraftBuild"));
-    auto apply_patch = reinterpret_cast<bool (*)(plat::ProcessHandle)>(::dlsym(library, "ApplyPatch"));
-    if (entry != nullptr && get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
-      call_entry(entry, library, DLL_ATTACH);
-      char name[64] = {};
-      get_name(name);
-      say("launcher " + std::string(name) + ", build " + std::to_string(build()) + ", game build " +
-          std::to_string(game_build()));
-      patched = apply_patch(plat::current_process());
-      say(patched ? "launcher patch applied" : "launcher patch failed");
-      call_entry(entry, library, DLL_DETACH);
-    }
-    ::dlclose(library);
-  }
+  bool patched = step ? step() : ask_plugin(library_file);
   use_executable(current_setup());
   return patched;
 }

@@ -135,6 +135,30 @@ Function plugin_export(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// The launcher asks the plugin's exports in its own process and applies the loader patch.
+bool ask_plugin(const std::string& library_file) {
+  bool patched = false;
+  HMODULE library = LoadLibraryA(library_path(library_file).c_str());
+  if (library == nullptr) {
+    say("launcher: cannot load " + library_path(library_file) + " (error " + std::to_string(GetLastError()) + ")");
+  } else {
+    auto get_name = plugin_export<void (*)(char*)>(library, "QPLGetName");
+    auto build = plugin_export<int (*)()>(library, "QPLGetBuildversion");
+    auto game_build = plugin_export<int (*)()>(library, "QPLGetStarcraftBuild");
+    auto apply_patch = plugin_export<bool (*)(HANDLE)>(library, "ApplyPatch");
+    if (get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
+      char plugin_name[64] = {};
+      get_name(plugin_name);
+      say("launcher " + std::string(plugin_name) + ", build " + std::to_string(build()) + ", game build " +
+          std::to_string(game_build()));
+      patched = apply_patch(GetCurrentProcess());
+      say(patched ? "launcher patch applied" : "launcher patch failed");
+    }
+    FreeLibrary(library);
+  }
+  return patched;
+}
+
 }  // namespace
 
 namespace host {
@@ -208,31 +232,16 @@ void wait_taking_messages(u32 ms) {
 // A write into code without a protection change is an access violation here: nothing is noted.
 void faults_drain() {}
 
-bool launcher(const std::string& library_file) {
+bool launcher(const std::string& library_file, const std::function<bool()>& step) {
   ExecutableName name;
   name_executable(&name, "Chaoslauncher.exe");
-  bool patched = false;
-  HMODULE library = LoadLibraryA(library_path(library_file).c_str());
-  if (library == nullptr) {
-    say("launcher: cannot load " + library_path(library_file) + " (error " + std::to_string(GetLastError()) + ")");
-  } else {
-    auto get_name = plugin_export<void (*)(char*)>(library, "QPLGetName");
-    auto build = plugin_export<int (*)()>(library, "QPLGetBuildversion");
-    auto game_build = plugin_export<int (*)()>(library, "QPLGetStarcraftBuild");
-    auto apply_patch = plugin_export<bool (*)(HANDLE)>(library, "ApplyPatch");
-    if (get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
-      char plugin_name[64] = {};
-      get_name(plugin_name);
-      say("launcher " + std::string(plugin_name) + ", build " + std::to_string(build()) + ", game build " +
-          std::to_string(game_build()));
-      patched = apply_patch(GetCurrentProcess());
-      say(patched ? "launcher patch applied" : "launcher patch failed");
-    }
-    FreeLibrary(library);
-  }
+  bool patched = step ? step() : ask_plugin(library_file);
   restore_executable(name);
   return patched;
 }
+
+
+
 
 u32 load_library_import() {
   auto load_library = GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA");

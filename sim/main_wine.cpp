@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int status_malformed = 2;
+// The game's process ended with status 0 but never reached the end of its scenario (under
+// qemu-user a crashed Wine process can look so).
+constexpr int status_lost = 5;
 
 int usage() {
   std::fprintf(stderr,
@@ -195,6 +198,12 @@ int launch(const std::string& scenario_name) {
   } else {
     std::fprintf(stderr, "starcraft-sim: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
   }
+  std::string finished = std::string(scenario_file) + ".end";
+  if (status == 0 && GetFileAttributesA(finished.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::fprintf(stderr, "starcraft-sim: the game's process ended without playing its scenario to the end\n");
+    status = status_lost;
+  }
+  DeleteFileA(finished.c_str());
   DeleteFileA(scenario_file);
   if (fresh) std::filesystem::remove_all(folder, ignored);
   return static_cast<int>(status);
@@ -221,6 +230,9 @@ int launch(const std::string& scenario_name) {
   bool ran = sim::run_scenario(scenario, &error);
   std::fflush(stdout);
   if (!ran) std::fprintf(stderr, "starcraft-sim: line %d: %s\n", error.line, error.message.c_str());
+  // For the launching process: this one got to the end (ExitProcess then ends it, whatever the
+  // plugin's threads do meanwhile).
+  std::ofstream(scenario_file + ".end").put('\n');
   // The game leaves as it does on Windows, its plugin's threads running until then.
   sim::exit_game(ran ? 0 : status_malformed);
 }

@@ -4,13 +4,15 @@
 
 #include <cstddef>
 
+#include "core/x86/asm.h"
+
 static_assert(offsetof(sim::GameCall, target) == 0);
 
 // Entered by JMP from a routine's code with the routine's id pushed. The dispatcher returns
 // the stub that undoes the routine's prologue and returns as the routine's convention says.
 asm(".text\n"
-    ".globl sim_routine_entry\n"
-    "sim_routine_entry:\n"
+    ".globl " ASM_SYM(sim_routine_entry) "\n"
+    ASM_SYM(sim_routine_entry) ":\n"
     "  pushfl\n"
     "  pushal\n"
     "  mov %esp, %ebx\n"
@@ -18,19 +20,19 @@ asm(".text\n"
     "  sub $12, %esp\n"
     "  push %ebx\n"
     "  cld\n"
-    "  call sim_routine_dispatch\n"
+    "  call " ASM_SYM(sim_routine_dispatch) "\n"
     "  mov %ebx, %esp\n"
     "  mov %eax, 36(%esp)\n"
     "  popal\n"
     "  popfl\n"
     "  ret\n"
 #define LEAVE(pops)                                  \
-    ".globl sim_leave_frame_" #pops "\n"               \
-    "sim_leave_frame_" #pops ":\n"                     \
+    ".globl " ASM_SYM(sim_leave_frame_##pops) "\n"     \
+    ASM_SYM(sim_leave_frame_##pops) ":\n"             \
     "  lea 4(%esp), %esp\n"                            \
     "  ret $" #pops "\n"                               \
-    ".globl sim_leave_" #pops "\n"                     \
-    "sim_leave_" #pops ":\n"                           \
+    ".globl " ASM_SYM(sim_leave_##pops) "\n"           \
+    ASM_SYM(sim_leave_##pops) ":\n"                   \
     "  ret $" #pops "\n"
     LEAVE(0) LEAVE(4) LEAVE(8) LEAVE(12) LEAVE(16)
 #undef LEAVE
@@ -45,14 +47,14 @@ u32 sim_call_target;
 }
 
 asm(".text\n"
-    ".globl sim_game_call\n"
-    "sim_game_call:\n"
+    ".globl " ASM_SYM(sim_game_call) "\n"
+    ASM_SYM(sim_game_call) ":\n"
     "  pushal\n"
     "  mov 36(%esp), %eax\n"
-    "  mov %eax, sim_current_call\n"
-    "  mov %esp, sim_saved_esp\n"
+    "  mov %eax, " ASM_SYM(sim_current_call) "\n"
+    "  mov %esp, " ASM_SYM(sim_saved_esp) "\n"
     "  mov 0(%eax), %ecx\n"
-    "  mov %ecx, sim_call_target\n"
+    "  mov %ecx, " ASM_SYM(sim_call_target) "\n"
     "  mov 32(%eax), %ecx\n"   // count
     "  mov 36(%eax), %esi\n"   // args
     "1:\n"
@@ -72,11 +74,11 @@ asm(".text\n"
     "  mov 24(%eax), %edi\n"
     "  mov 28(%eax), %ebp\n"
     "  mov 4(%eax), %eax\n"
-    "  call *sim_call_target\n"
+    "  call *" ASM_SYM(sim_call_target) "\n"
     "  pushfl\n"
     "  cld\n"                  // the stand-in's C++ runs with the flag clear, whatever came back
     "  push %eax\n"
-    "  mov sim_current_call, %eax\n"
+    "  mov " ASM_SYM(sim_current_call) ", %eax\n"
     "  pop 48(%eax)\n"         // out eax
     "  pop 76(%eax)\n"         // out eflags
     "  mov %esp, 44(%eax)\n"   // esp_after
@@ -86,6 +88,6 @@ asm(".text\n"
     "  mov %esi, 64(%eax)\n"
     "  mov %edi, 68(%eax)\n"
     "  mov %ebp, 72(%eax)\n"
-    "  mov sim_saved_esp, %esp\n"
+    "  mov " ASM_SYM(sim_saved_esp) ", %esp\n"
     "  popal\n"
     "  ret\n");

@@ -1,26 +1,16 @@
 #include "sim/game.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <mutex>
 
 #include "core/game_map.h"
-#include "platform/standin/stand_in.h"
-#include "platform/standin/stand_in_gui.h"
-#include "platform/standin/strict.h"
-#include "plugin/lifecycle.h"
-#include "sim/config_ui.h"
-#include "sim/desktop.h"
+#include "sim/host.h"
 #include "sim/image.h"
 #include "sim/lobby.h"
-#include "sim/online.h"
+#include "sim/lock.h"
 #include "sim/routines.h"
 #include "sim/world.h"
 
@@ -28,7 +18,7 @@ namespace sim {
 
 namespace {
 
-std::mutex output_mutex;
+Mutex output_mutex;
 Output output;
 Setup setup;
 PluginLoader plugin_loader;
@@ -37,7 +27,7 @@ std::deque<int> box_answers;
 // Every line printed, and how far wait-for has looked.
 std::vector<std::string> said;
 std::size_t said_checked = 0;
-std::condition_variable said_changed;
+Changed said_changed;
 
 // A buffer for the texts the game shows.
 u32 line_buffer = 0;
@@ -50,63 +40,6 @@ constexpr u32 caller_flags = 0x00C7;
 // The game's original references to its three replay-saving buffers.
 constexpr u32 old_buffer_a = 0x0065A000, old_buffer_b = 0x0065C000, old_buffer_c = 0x0065E000;
 
-
-const char* answer_name(int answer) {
-  switch (answer) {
-    case plat::ANSWER_CANCEL: return "cancel";
-    case plat::ANSWER_RETRY: return "retry";
-    default: return "ok";
-  }
-}
-
-int answer_box(const stand_in::BoxRecord& box, int default_answer) {
-  int answer = default_answer;
-  {
-    std::lock_guard lock(output_mutex);
-    if (!box_answers.empty()) {
-      answer = box_answers.front();
-      box_answers.pop_front();
-    }
-  }
-  say("box " + visible(box.caption) + ": " + visible(box.text) + " -> " + answer_name(answer));
-  return answer;
-}
-
-void listbox_line(plat::WindowHandle list, const char* text) {
-  if (!plat::window_of_current_thread(list)) say("fault the Battle.net list changed outside the game's thread");
-  say("bnet " + visible(text));
-}
-
-void* loaded_plugin = nullptr;
-
-using EntryPoint = int (*)(void*, unsigned long, void*);
-
-// A library's entry point runs under the loader lock, as on Windows. The third argument is
-// null for LoadLibrary and FreeLibrary, not null at the process's end.
-int call_entry(EntryPoint entry, void* library, unsigned long reason, void* reserved = nullptr) {
-  stand_in::loader_lock_enter();
-  int result = entry(library, reason, reserved);
-  stand_in::loader_lock_leave();
-  return result;
-}
-
-EntryPoint loaded_entry = nullptr;  // found at loading: the dynamic linker's lock may be held at the end
-
-// At the process's end the other threads are stopped already (holding whatever they held):
-// the plugin hears of it with the process-ending argument, as from Windows' ExitProcess.
-void detach_at_process_end() {
-  static char process_ending;
-  if (loaded_plugin != nullptr && loaded_entry != nullptr)
-    call_entry(loaded_entry, loaded_plugin, DLL_DETACH, &process_ending);
-}
-
-// On the watchdog's thread, with the other threads stopped: one write, no lock.
-void report_exit_overrun() {
-  static constexpr char line[] = "fault the process was still there 2 s after the game's exit\n";
-  static_assert(stand_in::exit_limit_ms == 2000);
-  ssize_t ignored = ::write(1, line, sizeof line - 1);
-  (void)ignored;
-}
 
 // The file loaded as the plugin (a scenario may load another library in its place).
 std::string plugin_file_name(const std::string& name) {
@@ -123,62 +56,6 @@ void install_plugin() {
     std::filesystem::copy_file(setup.plugin_folder + "/" + name, target, ignored);
 }
 
-// The game loads the plugin by its bare name: Windows looks in the game's folder (and the
-// system's), never in a launcher's plugin folder.
-u32 load_plugin_file(const std::string& requested) {
-  std::string name = plugin_file_name(requested);
-  void* library = ::dlopen(game_path(name).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    say(std::string("load ") + name + ": " + ::dlerror());
-    return 0;
-  }
-  // The plugin's resources, which Windows finds in the module.
-  if (void* resources = ::dlsym(library, stand_in::module_resources_symbol))
-    stand_in::add_module_resources(library, static_cast<const stand_in::ModuleResources*>(resources));
-  auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
-  if (entry == nullptr) {
-    ::dlclose(library);
-    return 0;
-  }
-  if (call_entry(entry, library, DLL_ATTACH) == 0) {
-    // Windows tells the library of its unloading also after a failed attach.
-    call_entry(entry, library, DLL_DETACH);
-    ::dlclose(library);
-    return 0;
-  }
-  loaded_plugin = library;
-  loaded_entry = entry;
-  return static_cast<u32>(reinterpret_cast<std::uintptr_t>(library));
-}
-
-// The launcher: asks the plugin's exports in its own process and writes the loader patch into
-// the game's, then unloads the plugin again.
-bool launcher_default() {
-  void* library = ::dlopen(library_path(plugin_file_name("vlk114.qpl")).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    say(std::string("launcher: ") + ::dlerror());
-    return false;
-  }
-  auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, "DllMain"));
-  auto get_name = reinterpret_cast<void (*)(char*)>(::dlsym(library, "QPLGetName"));
-  auto build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetBuildversion"));
-  auto game_build = reinterpret_cast<int (*)()>(::dlsym(library, "QPLGetStarcraftBuild"));
-  auto apply_patch = reinterpret_cast<bool (*)(plat::ProcessHandle)>(::dlsym(library, "ApplyPatch"));
-  bool patched = false;
-  if (entry != nullptr && get_name != nullptr && build != nullptr && game_build != nullptr && apply_patch != nullptr) {
-    call_entry(entry, library, DLL_ATTACH);
-    char name[64] = {};
-    get_name(name);
-    say("launcher " + std::string(name) + ", build " + std::to_string(build()) + ", game build " +
-        std::to_string(game_build()));
-    patched = apply_patch(plat::current_process());
-    say(patched ? "launcher patch applied" : "launcher patch failed");
-    call_entry(entry, library, DLL_DETACH);
-  }
-  ::dlclose(library);
-  return patched;
-}
-
 // The game folder holds the game's program, whose icon the plugin shows in the tray, and, as
 // every installation of the game, its replay folder.
 void ensure_game_program() {
@@ -190,13 +67,6 @@ void ensure_game_program() {
     std::fputs("MZ stand-in of the game's program\n", file);
     std::fclose(file);
   }
-}
-
-void use_executable() {
-  ensure_game_program();
-  stand_in::set_current_folder(setup.dir.c_str());
-  stand_in::set_executable_path((setup.dir + "/" + setup.exe).c_str());
-  stand_in::set_executable_version({true, true, true, setup.version_ms, setup.version_ls});
 }
 
 // The game's code around the plugin's byte patches, and its start-up.
@@ -234,7 +104,7 @@ void lay_out_game_code() {
   startup.insert(startup.end(), {0xFF, 0x15, 0xD8, 0xD2, 0x4F, 0x00, 0x5D, 0xC3});
   game_write(startup_routine, startup.data(), static_cast<u32>(startup.size()));
   game_write_value(game::import_loader_check, routine_info(RoutineId::loader_check).address);
-  game_write_value(game::import_load_library, routine_info(RoutineId::load_library).address);
+  game_write_value(game::import_load_library, host::load_library_import());
   game_write_value(game::import_startup_call, routine_info(RoutineId::startup_continue).address);
 }
 
@@ -264,7 +134,7 @@ void set_behaviours() {
   routine_behaviour(RoutineId::loader_check, [](RoutineCall& call) { call.eax = 0; });
   routine_behaviour(RoutineId::load_library, [](RoutineCall& call) {
     std::string name = text_at(call.args.at(0));
-    call.eax = plugin_loader ? plugin_loader(name) : load_plugin_file(name);
+    call.eax = plugin_loader ? plugin_loader(name) : host::load_plugin(plugin_file_name(name));
     say("load " + name + (call.eax != 0 ? ": ok" : ": failed"));
   });
   routine_behaviour(RoutineId::replay_pause, [](RoutineCall&) { say("paused"); });
@@ -296,7 +166,7 @@ bool wait_for_output(const std::string& text, u32 seconds) {
     // The game's thread waits with its message loop running.
     said_changed.wait_for(lock, std::chrono::milliseconds(5));
     lock.unlock();
-    stand_in::peek_messages();
+    host::peek_messages();
     lock.lock();
   }
   lock.unlock();
@@ -350,9 +220,28 @@ std::string hex_bytes(const u8* bytes, std::size_t count) {
   return hex;
 }
 
+const char* answer_name(int answer) {
+  switch (answer) {
+    case plat::ANSWER_CANCEL: return "cancel";
+    case plat::ANSWER_RETRY: return "retry";
+    default: return "ok";
+  }
+}
+
+int box_answer(const std::string& caption, const std::string& text, int default_answer) {
+  int answer = default_answer;
+  {
+    std::lock_guard lock(output_mutex);
+    if (!box_answers.empty()) {
+      answer = box_answers.front();
+      box_answers.pop_front();
+    }
+  }
+  say("box " + visible(caption) + ": " + visible(text) + " -> " + answer_name(answer));
+  return answer;
+}
+
 void game_reset(const Setup& new_setup, Output new_output) {
-  stand_in::set_process_detach(detach_at_process_end);
-  stand_in::set_exit_overrun(report_exit_overrun);
   output = std::move(new_output);
   setup = new_setup;
   plugin_loader = nullptr;
@@ -363,28 +252,23 @@ void game_reset(const Setup& new_setup, Output new_output) {
     said.clear();
     said_checked = 0;
   }
-  stand_in::reset();
-  stand_in::peek_messages();  // this thread runs the game's message loop
-  stand_in::set_box_handler(answer_box);
-  stand_in::set_listbox_observer(listbox_line);
-  stand_in::set_priority_observer([](u32 priority) { say("priority " + priority_name(priority)); });
-  desktop_reset();
-  use_executable();
+  host::reset_begin();
+  ensure_game_program();
+  host::use_executable(setup);
   image_reset();
   routine_calls_clear();
   routines_install();
   lay_out_game_code();
   lay_out_world();
   image_protect();
-  stand_in::set_fault_observer([](const char* text) { say(std::string("fault ") + text); });
   set_behaviours();
   window_reset();
   chat_box_reset();
   screen_reset();
   match_reset();
   units_reset();
-  bnet_reset();
   lobby_reset();
+  host::reset_end();
 }
 
 void set_plugin_loader(PluginLoader loader) { plugin_loader = std::move(loader); }
@@ -393,7 +277,8 @@ void set_launcher_step(std::function<bool()> launcher) { launcher_step = std::mo
 void set_dir(const std::string& dir) {
   setup.dir = dir;
   std::filesystem::create_directories(dir);
-  use_executable();
+  ensure_game_program();
+  host::use_executable(setup);
 }
 
 void exit_game(u32 code) { plat::exit_process(code); }
@@ -404,13 +289,15 @@ void set_plugin_in_game_folder(bool in_game_folder) { setup.plugin_in_game_folde
 
 void set_exe(const std::string& name) {
   setup.exe = name;
-  use_executable();
+  ensure_game_program();
+  host::use_executable(setup);
 }
 
 void set_version(u32 version_ms, u32 version_ls) {
   setup.version_ms = version_ms;
   setup.version_ls = version_ls;
-  use_executable();
+  ensure_game_program();
+  host::use_executable(setup);
 }
 
 void answer_next_box(int answer) {
@@ -419,15 +306,13 @@ void answer_next_box(int answer) {
 }
 
 bool load() {
-  // The launcher runs in a process of its own name.
-  stand_in::set_executable_path((setup.dir + "/Chaoslauncher.exe").c_str());
   install_plugin();
-  bool patched = launcher_step ? launcher_step() : launcher_default();
-  use_executable();
+  bool patched = host::launcher(plugin_file_name("vlk114.qpl"), launcher_step);
   if (!patched) return false;
   call_routine(startup_routine, {}, {}, 0, "the game's start-up");
+  bool loaded = host::plugin_loaded(plugin_file_name("vlk114.qpl"));
   window_create();
-  if (loaded_plugin != nullptr || plugin_loader) window_wait_for_plugin();
+  if (loaded || plugin_loader) window_wait_for_plugin();
   return true;
 }
 
@@ -462,7 +347,7 @@ void pass_frames(u32 count) {
       game_write_value(game::game_frame_count.address, frame_now() + 1);
       replay_frame_commands();
     }
-    stand_in::peek_messages();  // the game's loop peeks at its messages every frame
+    host::peek_messages();  // the game's loop peeks at its messages every frame
     call_routine(game::game_frame.address, {}, {}, 0, "frame");
     if (lobby_shown()) lobby_frame();
     if (in_game_screen()) screen_draw_frame();
@@ -482,7 +367,7 @@ void print_line(const std::string& text) {
 // A scenario's poke writes like a program that changes the protection first.
 void poke(u32 address, const std::vector<u8>& bytes) {
   if (address >= image_base && address < data_begin)
-    stand_in::section_write(address, bytes.data(), static_cast<u32>(bytes.size()));
+    host::code_write(address, bytes.data(), static_cast<u32>(bytes.size()));
   else
     std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.data(), bytes.size());
 }
@@ -540,7 +425,7 @@ GameCall call_routine(u32 address, std::vector<std::pair<int, u32>> registers, s
   GameCall call{address, in[EAX], in[EBX], in[ECX], in[EDX], in[ESI], in[EDI], in[EBP],
                 static_cast<u32>(args.size()), args.data(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, caller_flags};
   sim_game_call(&call);
-  stand_in::faults_drain();
+  host::faults_drain();
   sim_current_call = outer_call;
   sim_saved_esp = outer_esp;
   sim_call_target = outer_target;

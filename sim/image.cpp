@@ -1,12 +1,10 @@
 #include "sim/image.h"
 
-#include <sys/mman.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/standin/strict.h"
+#include "sim/host.h"
 
 namespace sim {
 
@@ -17,22 +15,14 @@ u8* at(u32 address) { return reinterpret_cast<u8*>(static_cast<std::uintptr_t>(a
 }  // namespace
 
 void image_reset() {
-  if (pristine != nullptr) {
-    // Open again for the new layout.
-    stand_in::sections_clear();
-    plat::virtual_protect(at(image_base), heap_end - image_base, plat::PROTECT_RWX, nullptr);
-  } else {
-    void* image = ::mmap(at(image_base), heap_end - image_base, PROT_READ | PROT_WRITE | PROT_EXEC,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (image != at(image_base)) {
-      std::perror("starcraft-sim: cannot map the game image at 0x00400000");
-      std::exit(2);
-    }
+  if (pristine == nullptr) {
+    host::image_map();
     pristine = new u8[image_end - image_base];
-    stand_in::memory_guard_install();
   }
-  std::memset(at(image_base), 0, heap_end - image_base);
-  std::memset(pristine, 0, image_end - image_base);
+  // Open again for the new layout.
+  u32 clear_from = host::image_open();
+  std::memset(at(clear_from), 0, heap_end - clear_from);
+  std::memcpy(pristine, at(image_base), image_end - image_base);
   heap_next = heap_base;
 }
 
@@ -40,19 +30,20 @@ void image_protect() {
   struct Section {
     u32 begin, end, protection;
   };
+  constexpr u32 read_only = 0x02;
   const Section sections[] = {
-      {image_base, code_begin, stand_in::PROTECT_READ},             // the headers
-      {code_begin, code_end, plat::PROTECT_RX},                     // .text
-      {code_end, stand_in_code_begin, stand_in::PROTECT_READ},      // .rdata: the import slots
-      {stand_in_code_begin, data_begin, plat::PROTECT_RX},          // the stand-in's system routines
-      {data_begin, heap_end, plat::PROTECT_RW},                     // .data and the game's heap
+      {image_base, code_begin, read_only},               // the headers
+      {code_begin, code_end, plat::PROTECT_RX},          // .text
+      {code_end, stand_in_code_begin, read_only},        // .rdata: the import slots
+      {stand_in_code_begin, data_begin, plat::PROTECT_RX},  // the stand-in's system routines
+      {data_begin, heap_end, plat::PROTECT_RW},          // .data and the game's heap
   };
-  for (const Section& section : sections) stand_in::protect_section(section.begin, section.end - section.begin, section.protection);
+  for (const Section& section : sections) host::image_protect_section(section.begin, section.end, section.protection);
 }
 
 void game_write(u32 address, const void* bytes, u32 length) {
   if (address < data_begin)
-    stand_in::section_write(address, bytes, length);
+    host::code_write(address, bytes, length);
   else
     std::memcpy(at(address), bytes, length);
   if (address >= image_base && address + length <= image_end) std::memcpy(pristine + (address - image_base), bytes, length);

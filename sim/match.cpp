@@ -7,6 +7,7 @@
 
 #include "core/game_map.h"
 #include "sim/image.h"
+#include "sim/lock.h"
 #include "sim/replay_file.h"
 #include "sim/routines.h"
 #include "sim/world.h"
@@ -20,7 +21,7 @@ struct Draw {
   std::string text;
 };
 
-std::mutex screen_mutex;
+Mutex screen_mutex;
 std::vector<Draw> frame_draws;
 std::vector<Draw> last_frame_draws;
 ReplayFile watched;

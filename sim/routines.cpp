@@ -10,6 +10,7 @@
 #include "sim/entry.h"
 #include "sim/world.h"
 #include "sim/image.h"
+#include "sim/lock.h"
 
 extern "C" void sim_routine_entry();
 extern "C" void sim_leave_frame_0();
@@ -159,7 +160,7 @@ const std::vector<Layout> own_code = {
     {RoutineId::status_begin, {0x66, 0x83, 0x79, 0x22, 0x00, 0x0F, 0x84, 0x03, 0x00, 0x00, 0x00, 0x83, 0xC8, 0x01}},
 };
 
-std::mutex calls_mutex;
+Mutex calls_mutex;
 std::array<std::vector<RoutineCall>, static_cast<std::size_t>(RoutineId::count)> calls;
 std::array<std::function<void(RoutineCall&)>, static_cast<std::size_t>(RoutineId::count)> behaviours;
 

@@ -6,33 +6,27 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/standin/stand_in.h"
-#include "platform/standin/stand_in_gui.h"
-#include "platform/standin/strict.h"
-#include "sim/config_ui.h"
-#include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/host.h"
 #include "sim/lobby.h"
-#include "sim/modules.h"
-#include "sim/online.h"
+#include "sim/scenario_actions.h"
 #include "sim/world.h"
 
 namespace sim {
 
 namespace {
 
-struct Line {
-  std::string action;
-  std::string rest;  // everything after the action and one space
-};
+using Line = ScenarioLine;
 
-Line split(const std::string& text) {
+}  // namespace
+
+ScenarioLine split(const std::string& text) {
   std::size_t space = text.find(' ');
   if (space == std::string::npos) return {text, ""};
   return {text.substr(0, space), text.substr(space + 1)};
 }
 
-bool parse_number(const std::string& text, u32* value, int base = 10) {
+bool parse_number(const std::string& text, u32* value, int base) {
   if (text.empty()) return false;
   char* end = nullptr;
   unsigned long parsed = std::strtoul(text.c_str(), &end, base);
@@ -40,6 +34,8 @@ bool parse_number(const std::string& text, u32* value, int base = 10) {
   *value = static_cast<u32>(parsed);
   return true;
 }
+
+namespace {
 
 bool parse_address(const std::string& text, u32* value) {
   return text.rfind("0x", 0) == 0 && parse_number(text.substr(2), value, 16);
@@ -73,6 +69,8 @@ bool parse_version(const std::string& text, u32* ms, u32* ls) {
   return true;
 }
 
+}  // namespace
+
 bool parse_signed(const std::string& text, u32* value) {
   if (!text.empty() && text[0] == '-') {
     u32 magnitude = 0;
@@ -82,6 +80,8 @@ bool parse_signed(const std::string& text, u32* value) {
   }
   return parse_number(text, value);
 }
+
+namespace {
 
 // A virtual-key code: 0xNN, a decimal number, one character, or a name.
 bool parse_key(const std::string& text, u32* key) {
@@ -208,18 +208,6 @@ std::string run_line(const Line& line) {
     else if (parts.rest == "char") message = plat::WM_CHAR_;
     else if (!parts.rest.empty() && parts.rest != "down") return "key takes down, up or char";
     send_key(message, key);
-  } else if (line.action == "keyboard") {
-    if (rest == "azerty") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::french);
-    else if (rest == "us") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::us);
-    else return "keyboard needs azerty or us";
-  } else if (line.action == "mouse") {
-    Line parts = split(rest);
-    u32 x = 0, y = 0;
-    if (!parse_signed(parts.action, &x) || !parse_signed(parts.rest, &y)) return "mouse needs X Y";
-    set_mouse(static_cast<i32>(x), static_cast<i32>(y));
-  } else if (line.action == "focus") {
-    if (rest != "on" && rest != "off") return "focus needs on or off";
-    set_focus(rest == "on");
   } else if (line.action == "show-chat-box") {
     show_chat_box();
   } else if (line.action == "show-keys") {
@@ -256,59 +244,10 @@ std::string run_line(const Line& line) {
     set_counters(value[0], value[1], value[2], value[3]);
   } else if (line.action == "show-overlay") {
     show_overlay();
-  } else if (line.action == "config-select") {
-    if (!unescape(rest, &text) || text.empty()) return "config-select needs an item name";
-    config_select(text);
-  } else if (line.action == "config-click") {
-    if (rest != "run" && rest != "onoff") return "config-click needs run or onoff";
-    config_click(rest);
-  } else if (line.action == "menu") {
-    u32 id = 0;
-    if (!parse_number(rest, &id) || id > 0xFFFF) return "menu needs an item identifier";
-    config_menu(id);
-  } else if (line.action == "explorer-restart") {
-    if (!rest.empty()) return "explorer-restart takes no argument";
-    stand_in::explorer_restart();
-  } else if (line.action == "tray-double-click") {
-    if (!rest.empty()) return "tray-double-click takes no argument";
-    config_tray_double_click();
-  } else if (line.action == "config-close") {
-    if (!rest.empty()) return "config-close takes no argument";
-    config_close();
-  } else if (line.action == "show-config") {
-    if (!rest.empty()) return "show-config takes no argument";
-    show_config();
-  } else if (line.action == "show-config-log") {
-    if (!rest.empty()) return "show-config-log takes no argument";
-    show_config_log();
-  } else if (line.action == "ini") {
-    std::stringstream words(rest);
-    std::string section, key, value;
-    if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
-    std::getline(words >> std::ws, value);
-    write_ini(section, key, value);
-  } else if (line.action == "bnet-connect") {
-    Line parts = split(rest);
-    if (parts.action.empty() || !unescape(parts.rest, &text) || text.empty()) return "bnet-connect needs ADDRESS ACCOUNT";
-    std::string problem = bnet_connect(parts.action, text);
-    if (!problem.empty()) return "bnet-connect: " + problem;
-  } else if (line.action == "bnet-leave") {
-    if (!rest.empty()) return "bnet-leave takes no argument";
-    bnet_leave();
-  } else if (line.action == "tcp-connect") {
-    Line parts = split(rest);
-    u32 port = 0;
-    if (parts.action.empty() || !parse_number(parts.rest, &port) || port == 0 || port > 0xFFFF)
-      return "tcp-connect needs ADDRESS PORT";
-    std::string problem = tcp_connect(parts.action, port);
-    if (!problem.empty()) return "tcp-connect: " + problem;
-  } else if (line.action == "chat-screen") {
-    if (rest != "on" && rest != "off") return "chat-screen needs on or off";
-    chat_screen(rest == "on");
   } else if (line.action == "wait") {
     u32 ms = 0;
     if (!parse_number(rest, &ms) || ms > 600000) return "wait needs a number of milliseconds (at most 600000)";
-    stand_in::wait_taking_messages(ms);
+    host::wait_taking_messages(ms);
   } else if (line.action == "wait-for") {
     // A last word of one to three digits after the text is the number of seconds.
     u32 seconds = 10;
@@ -321,35 +260,9 @@ std::string run_line(const Line& line) {
     }
     if (!unescape(wanted, &text) || text.empty()) return "wait-for needs TEXT [SECONDS]";
     wait_for_output(text, seconds);
-  } else if (line.action == "library") {
-    Line parts = split(rest);
-    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
-      return "library needs NAME missing|present";
-    stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
-  } else if (line.action == "function") {
-    Line parts = split(rest);
-    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
-      return "function needs NAME missing|present";
-    stand_in::set_function_missing(parts.action.c_str(), parts.rest == "missing");
-  } else if (line.action == "shell-answer") {
-    if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
-  } else if (line.action == "window-create") {
-    if (!unescape(rest, &text) || text.empty()) return "window-create needs a window class";
-    create_program_window(text);
-  } else if (line.action == "window-create-other") {
-    if (!unescape(rest, &text) || text.empty()) return "window-create-other needs a window class";
-    create_other_process_window(text);
-  } else if (line.action == "load-module") {
-    if (!unescape(rest, &text) || text.empty()) return "load-module needs a file name";
-    load_module(text);
   } else if (line.action == "plugin") {
     if (rest.empty()) return "plugin needs a file name";
     set_plugin_file(rest);
-  } else if (line.action == "file-attributes") {
-    std::size_t space = rest.rfind(' ');
-    if (space == std::string::npos || !unescape(rest.substr(0, space), &text) || text.empty() ||
-        !set_file_attribute(text, rest.substr(space + 1)))
-      return "file-attributes needs PATH hidden|system|normal";
   } else if (line.action == "lobby") {
     if (rest != "on" && rest != "off") return "lobby needs on or off";
     lobby_show(rest == "on");
@@ -368,17 +281,14 @@ std::string run_line(const Line& line) {
   } else if (line.action == "lobby-reset") {
     if (rest != "a" && rest != "b") return "lobby-reset needs a or b";
     lobby_reset_routine(rest[0]);
-  } else if (line.action == "signal") {
-    Line parts = split(rest);
-    u32 pid = 0;
-    if (!parse_number(parts.action, &pid)) return "signal needs PID usr1|usr2";
-    std::string problem = signal_process(pid, parts.rest);
-    if (!problem.empty()) return "signal: " + problem;
   } else if (line.action == "show-lobby") {
     if (!rest.empty()) return "show-lobby takes no argument";
     show_lobby();
+  } else if (line.action == stand_in_only_action) {
+    // The reason is for readers and for Wine runs, which skip the scenario.
+    if (rest.empty()) return std::string(stand_in_only_action) + " needs a reason";
   } else {
-    return "unknown action \"" + line.action + "\"";
+    return run_host_action(line);
   }
   return "";
 }
@@ -408,12 +318,12 @@ bool run_scenario(std::istream& scenario, ScenarioError* error) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;
-    stand_in::peek_messages();  // the game's loop runs between a player's actions
+    host::peek_messages();  // the game's loop runs between a player's actions
     Line line = split(text.substr(start));
     // The player leaves the game: what follows is never played (the caller ends the process).
     if (line.action == "quit" && line.rest.empty()) return true;
     std::string problem = run_line(line);
-    stand_in::faults_drain();  // writes into code that the game's threads made meanwhile
+    host::faults_drain();  // writes into code that the game's threads made meanwhile
     if (!problem.empty()) {
       *error = {number, problem + ": " + text};
       return false;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/game_map.h"
-#include "platform/standin/stand_in.h"
-#include "platform/standin/stand_in_gui.h"
+#include "sim/host.h"
 #include "sim/image.h"
+#include "sim/lock.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -27,7 +27,7 @@ struct KeyMessage {
   u32 message;
   u32 wparam;
 };
-std::mutex received_mutex;
+Mutex received_mutex;
 std::vector<KeyMessage> received;
 
 u32 cursor() { return game_load<u32>(box + game::chat_box_record::cursor); }
@@ -46,7 +46,7 @@ void open_box(bool open) {
 
 // The game's own procedure: the chat box opens on Enter, takes characters, sends on Enter and
 // closes on Escape. Every message that reaches it is noted.
-std::intptr_t game_procedure(plat::WindowHandle, u32 message, std::uintptr_t wparam, std::intptr_t) {
+std::intptr_t PLAT_CALLBACK game_procedure(plat::WindowHandle, u32 message, std::uintptr_t wparam, std::intptr_t) {
   {
     std::lock_guard lock(received_mutex);
     received.push_back({message, static_cast<u32>(wparam)});
@@ -78,8 +78,6 @@ std::intptr_t game_procedure(plat::WindowHandle, u32 message, std::uintptr_t wpa
   return 0;
 }
 
-void cursor_moved(i32 x, i32 y) { say("cursor " + std::to_string(x) + " " + std::to_string(y)); }
-
 }  // namespace
 
 void window_reset() {
@@ -89,10 +87,7 @@ void window_reset() {
 }
 
 void window_create() {
-  window = stand_in::create_window("SWarClass", nullptr);
-  plat::window_set_proc(window, game_procedure);
-  stand_in::set_foreground(window);
-  stand_in::set_cursor_observer(cursor_moved);
+  window = host::window_create(game_procedure);
 }
 
 plat::WindowHandle window_handle() { return window; }
@@ -100,9 +95,7 @@ plat::WindowHandle window_handle() { return window; }
 void window_wait_for_plugin() {
   // A plugin that stays idle (not the game's process) diverts nothing and never subclasses.
   if (game_load<u8>(game::game_frame.address) != 0xE9) return;
-  for (int i = 0; i < 1000 && plat::window_get_proc(window) == game_procedure; ++i) stand_in::wait_taking_messages(10);
-  // The tray icon follows the subclassing at once.
-  for (int i = 0; i < 200 && stand_in::tray_icons().empty(); ++i) stand_in::wait_taking_messages(10);
+  host::window_wait_for_subclass(window, game_procedure);
 }
 
 void chat_box_reset() {
@@ -114,8 +107,7 @@ void chat_box_reset() {
 }
 
 void send_key(u32 message, u32 virtual_key) {
-  if (message == plat::WM_KEYDOWN_) stand_in::press_key(virtual_key);
-  if (message == plat::WM_KEYUP_) stand_in::release_key(virtual_key);
+  host::key_state(message, virtual_key);
   if (window == nullptr) return;
   plat::window_call_proc(plat::window_get_proc(window), window, message, virtual_key, 0);
 }
@@ -151,12 +143,5 @@ void show_keys() {
     say(text);
   }
 }
-
-void set_focus(bool focused) {
-  stand_in::set_foreground(focused ? window : nullptr);
-  if (window != nullptr) stand_in::set_visible(window, focused);
-}
-
-void set_mouse(i32 x, i32 y) { stand_in::set_cursor(x, y); }
 
 }  // namespace sim

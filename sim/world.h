@@ -8,6 +8,9 @@
 namespace sim {
 
 void say(const std::string& line);
+// A message box appeared: prints its line and gives the answer a scenario chose for it (else
+// default_answer).
+int box_answer(const std::string& caption, const std::string& text, int default_answer);
 // Waits until a line containing text is printed after the line the previous wait matched;
 // on time-out prints "timeout TEXT" and returns false.
 bool wait_for_output(const std::string& text, u32 seconds);

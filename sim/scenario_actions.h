@@ -1,0 +1,27 @@
+#pragma once
+// What the scenario language's parts share: a line split into its action and the rest, the
+// number parsers, and the actions that the system under the game decides.
+#include <string>
+
+#include "platform/types.h"
+
+namespace sim {
+
+struct ScenarioLine {
+  std::string action;
+  std::string rest;  // everything after the action and one space
+};
+
+ScenarioLine split(const std::string& text);
+bool parse_number(const std::string& text, u32* value, int base = 10);
+// A decimal number with an optional minus sign, as two's complement.
+bool parse_signed(const std::string& text, u32* value);
+
+// The directive of a scenario that only the x86 stand-in can play: "stand-in-only REASON".
+inline constexpr char stand_in_only_action[] = "stand-in-only";
+
+// An action that is not the same on every system under the game; empty when it ran, otherwise
+// what is wrong (an unknown action, or one this build cannot play yet).
+std::string run_host_action(const ScenarioLine& line);
+
+}  // namespace sim

@@ -5,8 +5,7 @@ of tests/peers on a loopback address of its own, named to the program in VELKOR_
 page to misbehave. Beside it VELKOR_CONTRACT_SLOW_HEADERS names a host on the same address that
 reads a request and then sends its answer's headers a byte every 100 ms for 30 s.
 
-    with_web_host.py [--again-on-emulator-crash] PROGRAM [ARGS...]
-                      (PROGRAM may be an emulator followed by the program)
+    with_web_host.py PROGRAM [ARGS...]     (PROGRAM may be an emulator followed by the program)
 """
 import os
 import socket
@@ -60,13 +59,10 @@ def serve_slow_headers(listener):
         threading.Thread(target=trickle_headers, args=(connection,), daemon=True).start()
 
 
-# qemu's own words when the emulated process dies of a signal that Wine did not take: the
-# emulator failed, not the program (a program's fault under Wine is Wine's unhandled exception).
-EMULATOR_CRASH = b"qemu: uncaught target signal"
-
-
-def attempt(program):
-    """One run beside fresh hosts: (exit status, the program's output)."""
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
     address, port = free_endpoint()
     with tempfile.TemporaryDirectory(prefix="velkor-web-") as store:
         env = dict(os.environ, VELKOR_PEER_STORE=store)
@@ -75,43 +71,18 @@ def attempt(program):
         slow = socket.socket()
         try:
             if not wait_accepting(address, port, server):
-                return 1, b"with_web_host: the PHP server did not start on %s:%d\n" % (address.encode(), port)
+                print("with_web_host: the PHP server did not start on %s:%d" % (address, port), file=sys.stderr)
+                return 1
             slow.bind((address, 0))
             slow.listen(8)
             threading.Thread(target=serve_slow_headers, args=(slow,), daemon=True).start()
             env = dict(os.environ, VELKOR_CONTRACT_WEB="%s:%d" % (address, port), VELKOR_CONTRACT_WEB_STORE=store,
                        VELKOR_CONTRACT_SLOW_HEADERS="%s:%d" % (address, slow.getsockname()[1]))
-            # A file, not a pipe: Wine's server, kept running after the program, holds its output open.
-            with tempfile.TemporaryFile() as output:
-                status = subprocess.call(program, env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                         stderr=subprocess.STDOUT)
-                output.seek(0)
-                return status, output.read()
+            return subprocess.call(sys.argv[1:], env=env, stdin=subprocess.DEVNULL)
         finally:
             slow.close()
             server.terminate()
             server.wait()
-
-
-def main():
-    arguments = sys.argv[1:]
-    runs = 1
-    if arguments[:1] == ["--again-on-emulator-crash"]:
-        # Under Wine here, qemu-user dies at random in processes whose threads start together
-        # (docs/wine.md); such a run proves nothing either way and is made again, twice at most.
-        runs = 3
-        arguments = arguments[1:]
-    if not arguments:
-        print(__doc__, file=sys.stderr)
-        return 2
-    for run in range(runs):
-        status, output = attempt(arguments)
-        sys.stdout.buffer.write(output)
-        sys.stdout.flush()
-        if status == 0 or EMULATOR_CRASH not in output or run == runs - 1:
-            return status
-        print("with_web_host: the emulator itself crashed (docs/wine.md); running the program again", flush=True)
-    return 1
 
 
 if __name__ == "__main__":

@@ -149,10 +149,6 @@ void show_config_log() {
   });
 }
 
-void write_ini(const std::string& section, const std::string& key, const std::string& value) {
-  plat::profile_write(section.c_str(), key.c_str(), value.c_str(), game_path("Velkor.ini").c_str());
-}
-
 std::string priority_name(u32 priority_class) {
   switch (priority_class) {
     case plat::IDLE_PRIORITY_CLASS_: return "IDLE_PRIORITY_CLASS";

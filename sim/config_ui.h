@@ -18,8 +18,6 @@ void config_close();
 void show_config();
 // The lines of the log pane.
 void show_config_log();
-// The player's settings file before the game starts: KEY=VALUE in [SECTION] of Velkor.ini.
-void write_ini(const std::string& section, const std::string& key, const std::string& value);
 // The process's priority class as the sim prints it.
 std::string priority_name(u32 priority_class);
 

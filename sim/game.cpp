@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/game_map.h"
+#include "platform/platform.h"
 #include "sim/host.h"
 #include "sim/image.h"
 #include "sim/lobby.h"
@@ -181,6 +182,10 @@ std::string game_path(const std::string& relative) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return !path.empty() && path[0] == '/' ? path : setup.dir + "/" + path;
+}
+
+void write_ini(const std::string& section, const std::string& key, const std::string& value) {
+  plat::profile_write(section.c_str(), key.c_str(), value.c_str(), game_path("Velkor.ini").c_str());
 }
 
 std::string library_path(const std::string& file) {

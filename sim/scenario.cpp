@@ -168,6 +168,12 @@ std::string run_line(const Line& line) {
     if (line.action == "type") type_line(text);
     else if (line.action == "chat") show_chat_line(text);
     else print_line(text);
+  } else if (line.action == "ini") {
+    std::stringstream words(rest);
+    std::string section, key, value;
+    if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
+    std::getline(words >> std::ws, value);
+    write_ini(section, key, value);
   } else if (line.action == "poke") {
     Line parts = split(rest);
     u32 address = 0;

@@ -1,7 +1,6 @@
 // Scenario actions that only the x86 stand-in plays: its keyboard layouts, pointer and focus,
 // the configuration window and tray, Battle.net and other connections, the desktop's programs
 // and windows, libraries and files the stand-in's system is told about.
-#include <sstream>
 
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"
@@ -56,12 +55,6 @@ std::string run_host_action(const ScenarioLine& line) {
   } else if (line.action == "show-config-log") {
     if (!rest.empty()) return "show-config-log takes no argument";
     show_config_log();
-  } else if (line.action == "ini") {
-    std::stringstream words(rest);
-    std::string section, key, value;
-    if (!(words >> section >> key) || section.empty() || key.empty()) return "ini needs SECTION KEY VALUE";
-    std::getline(words >> std::ws, value);
-    write_ini(section, key, value);
   } else if (line.action == "bnet-connect") {
     ScenarioLine parts = split(rest);
     if (parts.action.empty() || !unescape(parts.rest, &text) || text.empty()) return "bnet-connect needs ADDRESS ACCOUNT";

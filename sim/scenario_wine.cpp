@@ -10,7 +10,7 @@ namespace {
 
 const char* const stand_in_actions[] = {
     "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
-    "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log", "ini",
+    "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "bnet-connect",  "bnet-leave",      "tcp-connect",    "chat-screen",    "library",      "function",
     "shell-answer",  "window-create",   "window-create-other", "load-module", "file-attributes", "signal",
 };

@@ -17,6 +17,8 @@ bool wait_for_output(const std::string& text, u32 seconds);
 const Setup& current_setup();
 // A path in the game folder; backslashes become slashes.
 std::string game_path(const std::string& relative);
+// Writes a key of Velkor.ini in the game folder, as Windows writes a private-profile file.
+void write_ini(const std::string& section, const std::string& key, const std::string& value);
 // Where a library file is: in the game folder, else beside starcraft-sim.
 std::string library_path(const std::string& file);
 std::string text_at(u32 address);

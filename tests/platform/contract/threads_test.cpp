@@ -25,9 +25,7 @@ unsigned PLAT_CALLBACK worker(void* arg) {
   return 0;
 }
 
-// One worker against the calling thread, as the plugin's threads meet the game's. (Under Wine
-// here, two threads that start at the same instant crash qemu-user at random; the plugin never
-// starts two at once.)
+// One worker against the calling thread, as the plugin's threads meet the game's.
 TEST(Threads, AWorkerAndTheCallerCountUnderOneLock) {
   Shared shared;
   plat::critical_section_init(&shared.lock);

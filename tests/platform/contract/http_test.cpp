@@ -29,14 +29,16 @@ std::string field(const char* boundary, const char* name, const char* value) {
   return std::string("--") + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
+// One post with 5 s for each wait and the given limit for the whole post.
 struct Post {
   std::string body;
-  char answer[64] = {};
+  char answer[1024] = {};
   plat::HttpReply reply;
   bool sent = false;
-  Post(const std::string& host, u16 port, const char* object, const std::string& form_body) : body(form_body) {
+  Post(const std::string& host, u16 port, const char* object, const std::string& form_body, u32 limit_ms = 20000)
+      : body(form_body) {
     plat::HttpForm form{host.c_str(), port, object, "velkorboundary", body.data(), static_cast<u32>(body.size()),
-                        5000, 5000, 5000, 20000};
+                        5000, 5000, 5000, limit_ms};
     reply.body = answer;
     reply.body_size = sizeof answer;
     sent = plat::http_post_form(form, &reply);
@@ -84,19 +86,13 @@ TEST(Http, AnAnswerThatTricklesIsLeftAtThePostsLimit) {
   std::fputs("trickle:100", plan);
   std::fclose(plan);
 
-  std::string body = chunk_form();
-  plat::HttpForm form{web.host.c_str(), web.port, "/replayChunk.php", "velkorboundary", body.data(),
-                      static_cast<u32>(body.size()), 5000, 5000, 5000, 2000};
-  char answer[1024] = {};
-  plat::HttpReply reply;
-  reply.body = answer;
-  reply.body_size = sizeof answer;
-  EXPECT_TRUE(plat::http_post_form(form, &reply)) << "the answer's headers came at once";
-  ASSERT_EQ(reply.failure_count, 1u);
-  EXPECT_EQ(reply.failures[0].step, plat::HttpStep::internet_read_file);
-  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
-  EXPECT_EQ(std::string(answer).find('1'), std::string::npos) << "left before the page's answer came";
-  EXPECT_NE(answer[0], '\0') << "the spaces that came before the limit were read";
+  Post trickled(web.host, web.port, "/replayChunk.php", chunk_form(), 2000);
+  EXPECT_TRUE(trickled.sent) << "the answer's headers came at once";
+  ASSERT_EQ(trickled.reply.failure_count, 1u);
+  EXPECT_EQ(trickled.reply.failures[0].step, plat::HttpStep::internet_read_file);
+  EXPECT_EQ(trickled.reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
+  EXPECT_EQ(std::string(trickled.answer).find('1'), std::string::npos) << "left before the page's answer came";
+  EXPECT_NE(trickled.answer[0], '\0') << "the spaces that came before the limit were read";
 }
 
 // The host sends its headers a byte every 100 ms for 30 s: the wait for the answer is left at
@@ -104,18 +100,12 @@ TEST(Http, AnAnswerThatTricklesIsLeftAtThePostsLimit) {
 TEST(Http, HeadersThatTrickleAreLeftAtThePostsLimit) {
   WebHost slow("VELKOR_CONTRACT_SLOW_HEADERS");
   ASSERT_NE(slow.port, 0) << "VELKOR_CONTRACT_SLOW_HEADERS names the host of slow headers";
-  std::string body = chunk_form();
-  plat::HttpForm form{slow.host.c_str(), slow.port, "/replayChunk.php", "velkorboundary", body.data(),
-                      static_cast<u32>(body.size()), 5000, 5000, 5000, 2000};
-  char answer[64] = {};
-  plat::HttpReply reply;
-  reply.body = answer;
-  reply.body_size = sizeof answer;
-  EXPECT_FALSE(plat::http_post_form(form, &reply));
-  ASSERT_EQ(reply.failure_count, 1u);
-  EXPECT_EQ(reply.failures[0].step, plat::HttpStep::http_send_request);
-  EXPECT_EQ(reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
-  EXPECT_EQ(reply.status, 0u);
+  Post stalled(slow.host, slow.port, "/replayChunk.php", chunk_form(), 2000);
+  EXPECT_FALSE(stalled.sent);
+  ASSERT_EQ(stalled.reply.failure_count, 1u);
+  EXPECT_EQ(stalled.reply.failures[0].step, plat::HttpStep::http_send_request);
+  EXPECT_EQ(stalled.reply.failures[0].error, plat::ERROR_INTERNET_TIMEOUT_);
+  EXPECT_EQ(stalled.reply.status, 0u);
 }
 
 TEST(Http, NobodyListeningFailsTheSendStep) {

@@ -54,18 +54,6 @@ struct Placement {
   u32 version_ls = 0x00000001;
 };
 
-bool parse_version(const std::string& text, u32* ms, u32* ls) {
-  u32 parts[4];
-  std::stringstream in(text);
-  std::string part;
-  for (u32& value : parts)
-    if (!std::getline(in, part, '.') || !sim::parse_number(part, &value) || value > 0xFFFF) return false;
-  if (std::getline(in, part, '.')) return false;
-  *ms = parts[0] << 16 | parts[1];
-  *ls = parts[2] << 16 | parts[3];
-  return true;
-}
-
 // Takes dir, exe and version out of the scenario (they must come before the game's actions:
 // the process cannot move or rename itself later) and notes a stand-in-only directive. Empty
 // when all is well, otherwise what is wrong; the lines taken out become comments, so that line
@@ -91,7 +79,7 @@ std::string take_placement(std::vector<std::string>& lines, Placement* placement
     if (line.rest.empty()) return where + line.action + " needs an argument: " + text;
     if (line.action == "dir") placement->dir = line.rest;
     if (line.action == "exe") placement->exe = line.rest;
-    if (line.action == "version" && !parse_version(line.rest, &placement->version_ms, &placement->version_ls))
+    if (line.action == "version" && !sim::parse_version(line.rest, &placement->version_ms, &placement->version_ls))
       return where + "version needs MAJOR.MINOR.X.Y: " + text;
     lines[i] = "# " + text + " (placed before the game started)";
   }

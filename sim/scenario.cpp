@@ -56,6 +56,8 @@ bool parse_hex(const std::string& text, std::vector<u8>* bytes) {
   return true;
 }
 
+}  // namespace
+
 bool parse_version(const std::string& text, u32* ms, u32* ls) {
   u32 parts[4];
   std::stringstream in(text);
@@ -68,8 +70,6 @@ bool parse_version(const std::string& text, u32* ms, u32* ls) {
   *ls = parts[2] << 16 | parts[3];
   return true;
 }
-
-}  // namespace
 
 bool parse_signed(const std::string& text, u32* value) {
   if (!text.empty() && text[0] == '-') {

@@ -16,6 +16,8 @@ ScenarioLine split(const std::string& text);
 bool parse_number(const std::string& text, u32* value, int base = 10);
 // A decimal number with an optional minus sign, as two's complement.
 bool parse_signed(const std::string& text, u32* value);
+// "MAJOR.MINOR.X.Y" as a file version's two words.
+bool parse_version(const std::string& text, u32* ms, u32* ls);
 
 // The directive of a scenario that only the x86 stand-in can play: "stand-in-only REASON".
 inline constexpr char stand_in_only_action[] = "stand-in-only";

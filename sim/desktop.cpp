@@ -1,6 +1,7 @@
 #include "sim/desktop.h"
 
 #include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -27,5 +28,11 @@ void create_program_window(const std::string& class_name) { stand_in::create_win
 void create_other_process_window(const std::string& class_name) {
   stand_in::create_other_process_window(class_name.c_str());
 }
+
+void set_keyboard_layout(bool french) {
+  stand_in::set_keyboard_layout(french ? stand_in::KeyboardLayout::french : stand_in::KeyboardLayout::us);
+}
+
+void explorer_restart() { stand_in::explorer_restart(); }
 
 }  // namespace sim

@@ -14,5 +14,9 @@ bool answer_next_shell_open(const std::string& answer);
 void create_program_window(const std::string& class_name);
 // A window of another process (a second game), found before the game's own by FindWindowA.
 void create_other_process_window(const std::string& class_name);
+// The keyboard layout the system maps keys with: French (AZERTY) or US.
+void set_keyboard_layout(bool french);
+// The shell (with the taskbar) ends and starts again, as after a crash of explorer.exe.
+void explorer_restart();
 
 }  // namespace sim

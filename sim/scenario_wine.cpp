@@ -1,14 +1,19 @@
-// Scenario actions that the Windows build under Wine does not play yet: they need the x86
-// stand-in's window system, desktop or network observers. A run stops at such a line.
+// The scenario actions that the Windows build under Wine does not play yet, and the functions
+// behind them: they are never called there, since a run stops at such an action, naming it.
 #include <string>
 
-#include "sim/scenario_actions.h"
+#include "sim/config_ui.h"
+#include "sim/desktop.h"
+#include "sim/game.h"
+#include "sim/host.h"
+#include "sim/modules.h"
+#include "sim/online.h"
 
 namespace sim {
 
 namespace {
 
-const char* const stand_in_actions[] = {
+const char* const unplayed_actions[] = {
     "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "bnet-connect",  "bnet-leave",      "tcp-connect",    "chat-screen",    "library",      "function",
@@ -17,10 +22,34 @@ const char* const stand_in_actions[] = {
 
 }  // namespace
 
-std::string run_host_action(const ScenarioLine& line) {
-  for (const char* action : stand_in_actions)
-    if (line.action == action) return "the action \"" + line.action + "\" is not supported on Wine yet (scripts/sim plays it)";
-  return "unknown action \"" + line.action + "\"";
+bool host::unplayed(const std::string& action) {
+  for (const char* name : unplayed_actions)
+    if (action == name) return true;
+  return false;
 }
+
+void set_focus(bool) {}
+void set_mouse(i32, i32) {}
+void set_keyboard_layout(bool) {}
+void explorer_restart() {}
+void config_select(const std::string&) {}
+void config_click(const std::string&) {}
+void config_menu(u32) {}
+void config_tray_double_click() {}
+void config_close() {}
+void show_config() {}
+void show_config_log() {}
+std::string bnet_connect(const std::string&, const std::string&) { return "not on Wine"; }
+void bnet_leave() {}
+std::string tcp_connect(const std::string&, u32) { return "not on Wine"; }
+void chat_screen(bool) {}
+void set_library_missing(const std::string&, bool) {}
+void set_function_missing(const std::string&, bool) {}
+bool answer_next_shell_open(const std::string&) { return false; }
+void create_program_window(const std::string&) {}
+void create_other_process_window(const std::string&) {}
+bool load_module(const std::string&) { return false; }
+bool set_file_attribute(const std::string&, const std::string&) { return false; }
+std::string signal_process(u32, const std::string&) { return "not on Wine"; }
 
 }  // namespace sim

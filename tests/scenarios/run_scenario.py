@@ -24,6 +24,8 @@ on its first line ("ready ADDRESS"; "ready" alone: its first argument) and "{NAM
 its process id (for the stand-in's "signal" action). Its standard input stays open while it
 runs. What it prints after that line must follow the "#NAME> " patterns (none: it prints
 nothing).
+A scenario with the directive "stand-in-only REASON" passes on Wine when StarCraft.exe prints
+only "skip stand-in only: REASON" (and the line is printed).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
 
@@ -347,6 +349,10 @@ def main(qemu, sim, scenario, rwt=None, show=False):
             web.remove()
     actual = run.stdout.splitlines()
     expected = expected_lines(lines)
+    skipped = ["skip stand-in only: " + reason for reason in directives(lines, "stand-in-only ")]
+    if skipped and actual == skipped[:1] and run.returncode == 0 and not any(e == skipped[0] for e, _ in expected):
+        print(skipped[0])  # a Windows run of a scenario that only the x86 stand-in plays
+        return 0
     for kind in ("launcher ", "load ", "say "):
         if not any(e.startswith(kind) for e, _ in expected):
             actual = [a for a in actual if not a.startswith(kind)]

@@ -1,12 +1,12 @@
-// Scenario actions that only the x86 stand-in plays: its keyboard layouts, pointer and focus,
-// the configuration window and tray, Battle.net and other connections, the desktop's programs
-// and windows, libraries and files the stand-in's system is told about.
+// The scenario actions on the system around the game: keyboard layouts, pointer and focus, the
+// configuration window and tray, Battle.net and other connections, the desktop's programs and
+// windows, libraries and files. Each side of sim/host.h plays them its own way; the Windows
+// build under Wine does not play some of them yet (host::unplayed).
 
-#include "platform/standin/stand_in.h"
-#include "platform/standin/stand_in_gui.h"
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/host.h"
 #include "sim/modules.h"
 #include "sim/online.h"
 #include "sim/scenario.h"
@@ -16,12 +16,13 @@
 namespace sim {
 
 std::string run_host_action(const ScenarioLine& line) {
+  if (host::unplayed(line.action))
+    return "the action \"" + line.action + "\" is not supported on Wine yet (scripts/sim plays it)";
   const std::string& rest = line.rest;
   std::string text;
   if (line.action == "keyboard") {
-    if (rest == "azerty") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::french);
-    else if (rest == "us") stand_in::set_keyboard_layout(stand_in::KeyboardLayout::us);
-    else return "keyboard needs azerty or us";
+    if (rest != "azerty" && rest != "us") return "keyboard needs azerty or us";
+    set_keyboard_layout(rest == "azerty");
   } else if (line.action == "mouse") {
     ScenarioLine parts = split(rest);
     u32 x = 0, y = 0;
@@ -42,7 +43,7 @@ std::string run_host_action(const ScenarioLine& line) {
     config_menu(id);
   } else if (line.action == "explorer-restart") {
     if (!rest.empty()) return "explorer-restart takes no argument";
-    stand_in::explorer_restart();
+    explorer_restart();
   } else if (line.action == "tray-double-click") {
     if (!rest.empty()) return "tray-double-click takes no argument";
     config_tray_double_click();
@@ -77,12 +78,12 @@ std::string run_host_action(const ScenarioLine& line) {
     ScenarioLine parts = split(rest);
     if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
       return "library needs NAME missing|present";
-    stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
+    set_library_missing(parts.action, parts.rest == "missing");
   } else if (line.action == "function") {
     ScenarioLine parts = split(rest);
     if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
       return "function needs NAME missing|present";
-    stand_in::set_function_missing(parts.action.c_str(), parts.rest == "missing");
+    set_function_missing(parts.action, parts.rest == "missing");
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {

@@ -48,13 +48,15 @@ std::string plugin_file_name(const std::string& name) {
 }
 
 // The player's copy of the plugin in the game folder, unless the scenario says it is only in
-// the launcher's folder.
+// the launcher's folder. A library in the plugin's place lies there under its own name and, for
+// the game's start-up that loads the plugin by its name (the system's own LoadLibraryA on
+// Windows), under the plugin's.
 void install_plugin() {
   std::string name = plugin_file_name("vlk114.qpl");
-  std::string target = game_path(name);
   std::error_code ignored;
-  if (setup.plugin_in_game_folder && !std::filesystem::exists(target))
-    std::filesystem::copy_file(setup.plugin_folder + "/" + name, target, ignored);
+  if (!setup.plugin_in_game_folder) return;
+  for (const std::string& target : {game_path(name), game_path("vlk114.qpl")})
+    if (!std::filesystem::exists(target)) std::filesystem::copy_file(setup.plugin_folder + "/" + name, target, ignored);
 }
 
 // The game folder holds the game's program, whose icon the plugin shows in the tray, and, as

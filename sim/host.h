@@ -25,6 +25,10 @@ void image_protect_section(u32 begin, u32 end, u32 protection);
 void code_write(u32 address, const void* bytes, u32 length);
 
 // ---- the game's thread and process ----
+// The game's process is gone this long after the game's exit, whatever its plugin's threads
+// were doing; else this line follows its output.
+inline constexpr u32 exit_limit_ms = 2000;
+inline constexpr char exit_overrun_line[] = "fault the process was still there 2 s after the game's exit";
 // The system's state for a fresh game, before and after the world is laid out.
 void reset_begin();
 void reset_end();

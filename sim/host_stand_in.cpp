@@ -61,9 +61,9 @@ void detach_at_process_end() {
 
 // On the watchdog's thread, with the other threads stopped: one write, no lock.
 void report_exit_overrun() {
-  static constexpr char line[] = "fault the process was still there 2 s after the game's exit\n";
-  static_assert(stand_in::exit_limit_ms == 2000);
-  ssize_t ignored = ::write(1, line, sizeof line - 1);
+  static_assert(stand_in::exit_limit_ms == host::exit_limit_ms);
+  ssize_t ignored = ::write(1, host::exit_overrun_line, sizeof host::exit_overrun_line - 1);
+  ignored = ::write(1, "\n", 1);
   (void)ignored;
 }
 

@@ -13,6 +13,7 @@
 #include "sim/host.h"
 #include "sim/image.h"
 #include "sim/lock.h"
+#include "sim/online.h"
 #include "sim/routines.h"
 #include "sim/world.h"
 
@@ -206,7 +207,7 @@ void reset_begin() {
   peek_messages();  // this thread runs the game's message loop
 }
 
-void reset_end() {}
+void reset_end() { bnet_reset(); }
 
 // The parent process put the program into the game folder under its name and version.
 void use_executable(const Setup&) {}
@@ -255,7 +256,7 @@ u32 load_plugin(const std::string& file) {
 // The system's LoadLibraryA ran in the loader's stub when the game's check let it (the check is
 // the stand-in's routine, which records its calls).
 bool plugin_loaded(const std::string& file) {
-  bool loaded = GetModuleHandleA(file.c_str()) != nullptr;
+  bool loaded = GetModuleHandleA("vlk114.qpl") != nullptr;
   if (!routine_calls(RoutineId::loader_check).empty()) say("load " + file + (loaded ? ": ok" : ": failed"));
   return loaded;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/game.h"
+#include "sim/host.h"
 #include "sim/scenario.h"
 #include "sim/scenario_actions.h"
 
@@ -44,6 +45,18 @@ std::string own_path() {
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The game's process writes the tick count of its exit into SCENARIO-FILE.end: once it is gone,
+// the line the x86 stand-in prints for a process still there after the limit.
+void exit_took_too_long(const std::string& scenario_file) {
+  DWORD now = GetTickCount();
+  DWORD exited = 0;
+  std::ifstream finished(scenario_file + ".end");
+  if (finished >> exited && now - exited > sim::host::exit_limit_ms) {
+    std::printf("%s\n", sim::host::exit_overrun_line);
+    std::fflush(stdout);
+  }
 }
 
 // The scenario's set-up: where the game is, under which name and version.
@@ -180,6 +193,7 @@ int launch(const std::string& scenario_name) {
   if (CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
                      &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
+    exit_took_too_long(scenario_file);
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -220,7 +234,7 @@ int launch(const std::string& scenario_name) {
   if (!ran) std::fprintf(stderr, "starcraft-sim: line %d: %s\n", error.line, error.message.c_str());
   // For the launching process: this one got to the end (ExitProcess then ends it, whatever the
   // plugin's threads do meanwhile).
-  std::ofstream(scenario_file + ".end").put('\n');
+  std::ofstream(scenario_file + ".end") << GetTickCount() << '\n';
   // The game leaves as it does on Windows, its plugin's threads running until then.
   sim::exit_game(ran ? 0 : status_malformed);
 }

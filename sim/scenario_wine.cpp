@@ -16,7 +16,7 @@ namespace {
 const char* const unplayed_actions[] = {
     "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
-    "bnet-connect",  "bnet-leave",      "tcp-connect",    "chat-screen",    "library",      "function",
+    "tcp-connect",   "library",         "function",
     "shell-answer",  "window-create",   "window-create-other", "load-module", "file-attributes", "signal",
 };
 
@@ -39,10 +39,7 @@ void config_tray_double_click() {}
 void config_close() {}
 void show_config() {}
 void show_config_log() {}
-std::string bnet_connect(const std::string&, const std::string&) { return "not on Wine"; }
-void bnet_leave() {}
 std::string tcp_connect(const std::string&, u32) { return "not on Wine"; }
-void chat_screen(bool) {}
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
 bool answer_next_shell_open(const std::string&) { return false; }

@@ -26,6 +26,8 @@ runs. What it prints after that line must follow the "#NAME> " patterns (none: i
 nothing).
 A scenario with the directive "stand-in-only REASON" passes on Wine when StarCraft.exe prints
 only "skip stand-in only: REASON" (and the line is printed).
+On Wine (QEMU is scripts/wine) the lines are read with Windows' texts where Wine's system
+messages differ (WINE_MESSAGES).
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
 
@@ -101,6 +103,24 @@ def report(title, expected, actual):
 
 
 CHECKERS = ("xmllint", "rsvg-convert")
+
+# Wine's system messages (FormatMessage) that are not Windows' for the same error, as the plugin
+# prints them, and what Windows prints there: a Wine run's lines are read with Windows' texts.
+WINE_MESSAGES = (
+    ("error 'Success.\\x0D\\x0A'", "error 'The operation completed successfully.\\x0D\\x0A'"),
+    ("error 'Connection reset by peer.\\x0D\\x0A'",
+     "error 'An existing connection was forcibly closed by the remote host.\\x0D\\x0A'"),
+    # Wine has no text for WSAETIMEDOUT (10060).
+    ("error code 10060,", "error 'A connection attempt failed because the connected party did not properly respond "
+     "after a period of time, or established connection failed because connected host has failed to respond."
+     "\\x0D\\x0A',"),
+)
+
+
+def with_windows_messages(line):
+    for wine, windows in WINE_MESSAGES:
+        line = line.replace(wine, windows)
+    return line
 
 
 def show_story(printed, folder):
@@ -348,6 +368,8 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 web.stop()
             web.remove()
     actual = run.stdout.splitlines()
+    if os.path.basename(qemu) == "wine":
+        actual = [with_windows_messages(line) for line in actual]
     expected = expected_lines(lines)
     skipped = ["skip stand-in only: " + reason for reason in directives(lines, "stand-in-only ")]
     if skipped and actual == skipped[:1] and run.returncode == 0 and not any(e == skipped[0] for e, _ in expected):

@@ -1,0 +1,169 @@
+// The Windows build's online side under Wine: battle.snp is a real library (the build's stand-in
+// module, loaded by that name) with the account name in its image, the game's connection to its
+// server is a real loopback connection on which StarCraft.exe listens itself, and the chat
+// screen is a real dialog window of the game's class, owned by the game's thread.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "sim/online.h"
+#include "sim/world.h"
+
+namespace sim {
+
+namespace {
+
+constexpr u32 account_name_offset = 0x3C538;
+constexpr u32 account_name_size = 0x100;
+constexpr u16 bnet_port = 6112;
+constexpr int chat_screen_children = 17;
+constexpr int chat_list_child = 10;
+
+HMODULE battle_snp = nullptr;
+
+// Both ends of the game's connection and the listener StarCraft.exe accepted it on.
+struct Connection {
+  SOCKET listener = INVALID_SOCKET, client = INVALID_SOCKET, server = INVALID_SOCKET;
+};
+Connection game_connection;
+HWND chat_dialog = nullptr;
+WNDPROC list_procedure = nullptr;
+
+void close_connection(Connection* c) {
+  for (SOCKET* s : {&c->client, &c->server, &c->listener}) {
+    if (*s != INVALID_SOCKET) closesocket(*s);
+    *s = INVALID_SOCKET;
+  }
+}
+
+sockaddr_in endpoint(u32 address, u16 port) {
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(address);
+  return at;
+}
+
+bool parse_address(const std::string& text, u32* address) {
+  unsigned parts[4] = {};
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &extra) != 4) return false;
+  *address = 0;
+  for (unsigned part : parts) {
+    if (part > 255) return false;
+    *address = (*address << 8) | part;
+  }
+  return true;
+}
+
+SOCKET listen_at(u32 address, u16 port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return s;
+  sockaddr_in at = endpoint(address, port);
+  if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(s, 1) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Listens at ADDRESS:6112 (a free address of the block for "a.b.c.*") and connects to it from
+// the same address, as the stand-in does.
+std::string open_connection(const std::string& address, Connection* c) {
+  static bool started = false;
+  WSADATA data;
+  if (!started && WSAStartup(MAKEWORD(2, 2), &data) != 0) return "no Winsock";
+  started = true;
+  u32 first = 0, last = 0;
+  if (address.size() > 2 && address.compare(address.size() - 2, 2, ".*") == 0) {
+    if (!parse_address(address.substr(0, address.size() - 1) + "0", &first)) return "bad address " + address;
+    last = first + 254;
+    first += 2;
+  } else if (!parse_address(address, &first)) {
+    return "bad address " + address;
+  } else {
+    last = first;
+  }
+  u32 chosen = first;
+  for (; chosen <= last && (c->listener = listen_at(chosen, bnet_port)) == INVALID_SOCKET; ++chosen) {
+  }
+  if (c->listener == INVALID_SOCKET) return "no free address " + address + " for port " + std::to_string(bnet_port);
+  c->client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in from = endpoint(chosen, 0);
+  sockaddr_in to = endpoint(chosen, bnet_port);
+  if (c->client == INVALID_SOCKET || bind(c->client, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(c->client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+      (c->server = accept(c->listener, nullptr, nullptr)) == INVALID_SOCKET) {
+    close_connection(c);
+    return "cannot connect to " + address;
+  }
+  return "";
+}
+
+// The chat list: what the plugin adds to it is printed; the list itself runs as a list box.
+LRESULT CALLBACK chat_list(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == LB_ADDSTRING && lparam != 0) say("bnet " + visible(reinterpret_cast<const char*>(lparam)));
+  return CallWindowProcA(list_procedure, list, message, wparam, lparam);
+}
+
+}  // namespace
+
+void bnet_reset() {
+  bnet_leave();
+  chat_screen(false);
+}
+
+std::string bnet_connect(const std::string& address, const std::string& account) {
+  if (account.size() >= account_name_size) return "the account name is too long";
+  bnet_leave();
+  // The module loads first, the connection follows, the account name comes with the logon.
+  std::string file = library_path("battle.snp");
+  battle_snp = LoadLibraryA(file.c_str());
+  if (battle_snp == nullptr) return "cannot load " + file + " (error " + std::to_string(GetLastError()) + ")";
+  char* name = reinterpret_cast<char*>(battle_snp) + account_name_offset;
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(name, &region, sizeof region) == 0 || region.AllocationBase != battle_snp ||
+      (region.Protect != PAGE_READWRITE && region.Protect != PAGE_WRITECOPY) ||
+      static_cast<char*>(region.BaseAddress) + region.RegionSize < name + account_name_size)
+    return "battle.snp has no writable account name at its offset 0x3C538";
+  std::memset(name, 0, account_name_size);
+  std::string problem = open_connection(address, &game_connection);
+  if (!problem.empty()) return problem;
+  std::memcpy(name, account.data(), account.size());
+  return "";
+}
+
+void bnet_leave() {
+  close_connection(&game_connection);
+  if (battle_snp != nullptr) FreeLibrary(battle_snp);
+  battle_snp = nullptr;
+}
+
+void chat_screen(bool shown) {
+  if (chat_dialog != nullptr) DestroyWindow(chat_dialog);
+  chat_dialog = nullptr;
+  if (!shown) return;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA dialog_class{};
+    dialog_class.lpfnWndProc = DefWindowProcA;
+    dialog_class.hInstance = instance;
+    dialog_class.lpszClassName = "SDlgDialog";
+    registered = RegisterClassA(&dialog_class) != 0;
+  }
+  chat_dialog = CreateWindowExA(0, "SDlgDialog", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, instance, nullptr);
+  if (chat_dialog == nullptr) return;
+  // Children are linked in the order they are made: the first is the dialog's first child.
+  for (int child = 1; child <= chat_screen_children; ++child) {
+    bool list = child == chat_list_child;
+    HWND control = CreateWindowExA(0, list ? "ListBox" : "Static", "", WS_CHILD, 0, 0, 10, 10, chat_dialog, nullptr,
+                                   instance, nullptr);
+    if (list && control != nullptr)
+      list_procedure = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(chat_list)));
+  }
+}
+
+}  // namespace sim

@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "sim/online.h"
@@ -164,6 +165,15 @@ void chat_screen(bool shown) {
       list_procedure = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(chat_list)));
   }
+}
+
+// A Windows program cannot signal a Linux process: the scenario's runner (run_scenario.py)
+// sends the signal to its server when asked on the standard error.
+std::string signal_process(u32 pid, const std::string& name) {
+  if (name != "usr1" && name != "usr2") return "the signal is usr1 or usr2";
+  std::fprintf(stderr, "signal %u %s\n", static_cast<unsigned>(pid), name.c_str());
+  std::fflush(stderr);
+  return "";
 }
 
 }  // namespace sim

@@ -17,7 +17,7 @@ const char* const unplayed_actions[] = {
     "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "tcp-connect",   "library",         "function",
-    "shell-answer",  "window-create",   "window-create-other", "load-module", "file-attributes", "signal",
+    "shell-answer",  "window-create",   "window-create-other",
 };
 
 }  // namespace
@@ -45,8 +45,5 @@ void set_function_missing(const std::string&, bool) {}
 bool answer_next_shell_open(const std::string&) { return false; }
 void create_program_window(const std::string&) {}
 void create_other_process_window(const std::string&) {}
-bool load_module(const std::string&) { return false; }
-bool set_file_attribute(const std::string&, const std::string&) { return false; }
-std::string signal_process(u32, const std::string&) { return "not on Wine"; }
 
 }  // namespace sim

@@ -44,6 +44,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -320,6 +321,47 @@ def check_upload(web, game_id, replay, folder):
     return problems
 
 
+SIGNALS = {"usr1": signal.SIGUSR1, "usr2": signal.SIGUSR2}
+
+
+def play(qemu, sim, actions, peer_pids):
+    """Runs the game with the actions on its standard input; what it printed and its status.
+    A Windows program cannot signal a Linux process: StarCraft.exe asks for its "signal" action
+    with a line "signal PID usr1|usr2" on its standard error, which is carried out here for a
+    peer of the scenario."""
+    game = subprocess.Popen([qemu, sim, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
+    printed, errors = [], []
+
+    def read_output():
+        printed.append(game.stdout.read())
+
+    def read_errors():
+        for line in game.stderr:
+            request = re.fullmatch(r"signal (\d+) (usr1|usr2)\n", line)
+            if request and int(request.group(1)) in peer_pids:
+                os.kill(int(request.group(1)), SIGNALS[request.group(2)])
+            else:
+                errors.append(line)
+
+    readers = [threading.Thread(target=read_output), threading.Thread(target=read_errors)]
+    for reader in readers:
+        reader.start()
+    try:
+        game.stdin.write(actions)
+        game.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        game.wait(timeout=170)
+    finally:
+        if game.poll() is None:
+            game.kill()
+        for reader in readers:
+            reader.join()
+    return subprocess.CompletedProcess(game.args, game.returncode, "".join(printed), "".join(errors))
+
+
 def main(qemu, sim, scenario, rwt=None, show=False):
     with open(scenario, encoding="utf-8") as f:
         text = f.read()
@@ -334,7 +376,7 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 actions = actions.replace("{%s}" % server.name, server.address)
             for peer in peers:
                 actions = actions.replace("{%s.pid}" % peer.name, str(peer.process.pid))
-            run = subprocess.run([qemu, sim, "-"], input=actions, capture_output=True, text=True, timeout=170)
+            run = play(qemu, sim, actions, [peer.process.pid for peer in peers])
             for web in webs:
                 web.stop()
             if show:

@@ -18,6 +18,7 @@
 
 #include "sim/game.h"
 #include "sim/host.h"
+#include "sim/online.h"
 #include "sim/scenario.h"
 #include "sim/scenario_actions.h"
 
@@ -243,6 +244,7 @@ int launch(const std::string& scenario_name) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--play") play(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == sim::hold_connection_option) sim::hold_connection(argv[2], argv[3]);
   if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") return usage();
   return launch(argv[1]);
 }

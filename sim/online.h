@@ -14,8 +14,13 @@ void bnet_reset();
 // returns what went wrong, or an empty text.
 std::string bnet_connect(const std::string& address, const std::string& account);
 void bnet_leave();
-// A connection of the stand-in's process to ADDRESS:PORT that is not the game's; it stays open.
+// A connection to ADDRESS:PORT that another process holds (another program of the machine); it
+// stays open until the stand-in ends.
 std::string tcp_connect(const std::string& address, u32 port);
+// The Windows build: StarCraft.exe started with this option and ADDRESS PORT is that other
+// process; it connects and waits until it is ended.
+inline constexpr char hold_connection_option[] = "--hold-connection";
+[[noreturn]] void hold_connection(const char* address, const char* port);
 // The Battle.net chat screen: an "SDlgDialog" window with 17 children, the 10th its list.
 void chat_screen(bool shown);
 // Sends a test server of the scenario (its process id) SIGUSR1 or SIGUSR2 ("usr1", "usr2");

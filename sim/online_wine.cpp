@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sim/online.h"
 #include "sim/world.h"
@@ -20,6 +22,7 @@ constexpr u32 account_name_size = 0x100;
 constexpr u16 bnet_port = 6112;
 constexpr int chat_screen_children = 17;
 constexpr int chat_list_child = 10;
+constexpr long hold_connect_limit_s = 30;  // a Wine process under qemu takes seconds to start
 
 HMODULE battle_snp = nullptr;
 
@@ -69,13 +72,16 @@ SOCKET listen_at(u32 address, u16 port) {
   return s;
 }
 
-// Listens at ADDRESS:6112 (a free address of the block for "a.b.c.*") and connects to it from
-// the same address, as the stand-in does.
-std::string open_connection(const std::string& address, Connection* c) {
+bool start_winsock() {
   static bool started = false;
   WSADATA data;
-  if (!started && WSAStartup(MAKEWORD(2, 2), &data) != 0) return "no Winsock";
-  started = true;
+  if (!started) started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  return started;
+}
+
+// Listens at ADDRESS:PORT, a free address of the block for "a.b.c.*" (2 to 254).
+std::string listen_in_block(const std::string& address, u16 port, Connection* c, u32* chosen) {
+  if (!start_winsock()) return "no Winsock";
   u32 first = 0, last = 0;
   if (address.size() > 2 && address.compare(address.size() - 2, 2, ".*") == 0) {
     if (!parse_address(address.substr(0, address.size() - 1) + "0", &first)) return "bad address " + address;
@@ -86,10 +92,17 @@ std::string open_connection(const std::string& address, Connection* c) {
   } else {
     last = first;
   }
-  u32 chosen = first;
-  for (; chosen <= last && (c->listener = listen_at(chosen, bnet_port)) == INVALID_SOCKET; ++chosen) {
+  for (*chosen = first; *chosen <= last && (c->listener = listen_at(*chosen, port)) == INVALID_SOCKET; ++*chosen) {
   }
-  if (c->listener == INVALID_SOCKET) return "no free address " + address + " for port " + std::to_string(bnet_port);
+  if (c->listener == INVALID_SOCKET) return "no free address " + address + " for port " + std::to_string(port);
+  return "";
+}
+
+// Listens at ADDRESS:6112 and connects to it from the same address, as the stand-in does.
+std::string open_connection(const std::string& address, Connection* c) {
+  u32 chosen = 0;
+  std::string problem = listen_in_block(address, bnet_port, c, &chosen);
+  if (!problem.empty()) return problem;
   c->client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in from = endpoint(chosen, 0);
   sockaddr_in to = endpoint(chosen, bnet_port);
@@ -102,6 +115,20 @@ std::string open_connection(const std::string& address, Connection* c) {
   return "";
 }
 
+// The processes that hold other programs' connections end with the game's: they are in a job
+// that is closed with the game's process.
+HANDLE holders_job() {
+  static HANDLE job = nullptr;
+  if (job != nullptr) return job;
+  job = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job != nullptr) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
+std::vector<Connection> other_connections;
+
 // The chat list: what the plugin adds to it is printed; the list itself runs as a list box.
 LRESULT CALLBACK chat_list(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == LB_ADDSTRING && lparam != 0) say("bnet " + visible(reinterpret_cast<const char*>(lparam)));
@@ -112,6 +139,8 @@ LRESULT CALLBACK chat_list(HWND list, UINT message, WPARAM wparam, LPARAM lparam
 
 void bnet_reset() {
   bnet_leave();
+  for (Connection& c : other_connections) close_connection(&c);
+  other_connections.clear();
   chat_screen(false);
 }
 
@@ -165,6 +194,51 @@ void chat_screen(bool shown) {
       list_procedure = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(chat_list)));
   }
+}
+
+std::string tcp_connect(const std::string& address, u32 port) {
+  Connection c;
+  u32 chosen = 0;
+  std::string problem = listen_in_block(address, static_cast<u16>(port), &c, &chosen);
+  if (!problem.empty()) return problem;
+  // Another process connects and holds its end, so that the system's tables name another owner.
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  char command[MAX_PATH + 64];
+  std::snprintf(command, sizeof command, "\"%s\" %s %u.%u.%u.%u %u", program, hold_connection_option, chosen >> 24,
+                (chosen >> 16) & 0xFF, (chosen >> 8) & 0xFF, chosen & 0xFF, static_cast<unsigned>(port));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder{};
+  if (!CreateProcessA(program, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &holder)) {
+    close_connection(&c);
+    return "cannot start the process that holds the connection";
+  }
+  AssignProcessToJobObject(holders_job(), holder.hProcess);
+  ResumeThread(holder.hThread);
+  CloseHandle(holder.hThread);
+  CloseHandle(holder.hProcess);
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(c.listener, &ready);
+  timeval limit{hold_connect_limit_s, 0};
+  if (select(0, &ready, nullptr, nullptr, &limit) != 1 || (c.server = accept(c.listener, nullptr, nullptr)) == INVALID_SOCKET) {
+    close_connection(&c);
+    return "the process that holds the connection did not connect to " + address;
+  }
+  other_connections.push_back(c);
+  return "";
+}
+
+void hold_connection(const char* address, const char* port) {
+  u32 at = 0;
+  u32 number = static_cast<u32>(std::strtoul(port, nullptr, 10));
+  if (!start_winsock() || !parse_address(address, &at)) ExitProcess(2);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in to = endpoint(at, static_cast<u16>(number));
+  if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ExitProcess(3);
+  Sleep(INFINITE);
+  ExitProcess(0);
 }
 
 // A Windows program cannot signal a Linux process: the scenario's runner (run_scenario.py)

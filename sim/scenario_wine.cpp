@@ -16,7 +16,7 @@ namespace {
 const char* const unplayed_actions[] = {
     "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
-    "tcp-connect",   "library",         "function",
+    "library",       "function",
     "shell-answer",  "window-create",   "window-create-other",
 };
 
@@ -39,7 +39,6 @@ void config_tray_double_click() {}
 void config_close() {}
 void show_config() {}
 void show_config_log() {}
-std::string tcp_connect(const std::string&, u32) { return "not on Wine"; }
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
 bool answer_next_shell_open(const std::string&) { return false; }

@@ -122,12 +122,51 @@ void restore_executable(const ExecutableName& record) {
 // ---- the game window ----
 plat::WindowProc game_window_procedure = nullptr;
 
+// The scenario's keys reach the system as input (for its key state) marked with this; the game's
+// message loop drops the messages of that input, since the game window had the scenario's own.
+constexpr ULONG_PTR scenario_input = 0x5643494E;
+
 // The game's procedure sees the keyboard's messages; the rest is the system's (painting,
 // activation), which the stand-in's window system never sends.
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR)
     return game_window_procedure(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// ---- the pointer ----
+// The stand-in prints where the plugin puts the pointer: its import of SetCursorPos leads here.
+using SetCursorPosFunction = BOOL(WINAPI*)(int, int);
+SetCursorPosFunction system_set_cursor_pos = nullptr;
+
+BOOL WINAPI set_cursor_pos_seen(int x, int y) {
+  say("cursor " + std::to_string(x) + " " + std::to_string(y));
+  return system_set_cursor_pos(x, y);
+}
+
+// Points the module's import slots that hold function at replacement instead.
+void redirect_import(HMODULE module, void* function, void* replacement) {
+  auto* base = reinterpret_cast<unsigned char*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); library->Name != 0;
+       ++library) {
+    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + library->FirstThunk); slot->u1.Function != 0; ++slot) {
+      if (slot->u1.Function != reinterpret_cast<DWORD>(function)) continue;
+      DWORD old = 0;
+      VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+      slot->u1.Function = reinterpret_cast<DWORD>(replacement);
+      VirtualProtect(slot, sizeof *slot, old, &old);
+    }
+  }
+}
+
+void watch_plugin_pointer(HMODULE plugin) {
+  auto set_cursor_pos = GetProcAddress(GetModuleHandleA("user32.dll"), "SetCursorPos");
+  system_set_cursor_pos = reinterpret_cast<SetCursorPosFunction>(reinterpret_cast<void (*)()>(set_cursor_pos));
+  redirect_import(plugin, reinterpret_cast<void*>(set_cursor_pos), reinterpret_cast<void*>(set_cursor_pos_seen));
 }
 
 // An export of the plugin, as the type it has.
@@ -215,6 +254,7 @@ void use_executable(const Setup&) {}
 void peek_messages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (static_cast<ULONG_PTR>(GetMessageExtraInfo()) == scenario_input) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -256,7 +296,9 @@ u32 load_plugin(const std::string& file) {
 // The system's LoadLibraryA ran in the loader's stub when the game's check let it (the check is
 // the stand-in's routine, which records its calls).
 bool plugin_loaded(const std::string& file) {
-  bool loaded = GetModuleHandleA("vlk114.qpl") != nullptr;
+  HMODULE plugin = GetModuleHandleA("vlk114.qpl");
+  bool loaded = plugin != nullptr;
+  if (loaded) watch_plugin_pointer(plugin);
   if (!routine_calls(RoutineId::loader_check).empty()) say("load " + file + (loaded ? ": ok" : ": failed"));
   return loaded;
 }
@@ -286,9 +328,27 @@ void window_wait_for_subclass(plat::WindowHandle window, plat::WindowProc) {
     wait_taking_messages(10);
 }
 
-// The system's key state follows real input only.
-void key_state(u32, u32) {}
+// The system's key state follows input only: the key goes in as input too.
+void key_state(u32 message, u32 virtual_key) {
+  if (message != WM_KEYDOWN && message != WM_KEYUP) return;
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = static_cast<WORD>(virtual_key);
+  input.ki.dwFlags = message == WM_KEYUP ? KEYEVENTF_KEYUP : 0;
+  input.ki.dwExtraInfo = scenario_input;
+  SendInput(1, &input, sizeof input);
+}
 
 }  // namespace host
+
+// The pointer and the focus, as the player moves and switches them.
+void set_focus(bool focused) {
+  HWND window = static_cast<HWND>(window_handle());
+  if (window == nullptr) return;
+  ShowWindow(window, focused ? SW_SHOW : SW_HIDE);
+  if (focused) SetForegroundWindow(window);
+}
+
+void set_mouse(i32 x, i32 y) { SetCursorPos(x, y); }
 
 }  // namespace sim

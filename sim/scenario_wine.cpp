@@ -14,7 +14,7 @@ namespace sim {
 namespace {
 
 const char* const unplayed_actions[] = {
-    "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
+    "keyboard",      "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "library",       "function",
     "shell-answer",  "window-create",   "window-create-other",
@@ -28,8 +28,6 @@ bool host::unplayed(const std::string& action) {
   return false;
 }
 
-void set_focus(bool) {}
-void set_mouse(i32, i32) {}
 void set_keyboard_layout(bool) {}
 void explorer_restart() {}
 void config_select(const std::string&) {}

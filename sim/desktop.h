@@ -14,6 +14,10 @@ bool answer_next_shell_open(const std::string& answer);
 void create_program_window(const std::string& class_name);
 // A window of another process (a second game), found before the game's own by FindWindowA.
 void create_other_process_window(const std::string& class_name);
+// The Windows build: StarCraft.exe started with this option and CLASS is that other process; it
+// shows the window until it is ended.
+inline constexpr char other_window_option[] = "--other-window";
+[[noreturn]] void show_other_process_window(const char* class_name);
 // The keyboard layout the system maps keys with: French (AZERTY) or US.
 void set_keyboard_layout(bool french);
 // The shell (with the taskbar) ends and starts again, as after a crash of explorer.exe.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/desktop.h"
 #include "sim/game.h"
 #include "sim/host.h"
 #include "sim/online.h"
@@ -245,6 +246,7 @@ int launch(const std::string& scenario_name) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--play") play(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == sim::hold_connection_option) sim::hold_connection(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == sim::other_window_option) sim::show_other_process_window(argv[2]);
   if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") return usage();
   return launch(argv[1]);
 }

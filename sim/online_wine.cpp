@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/online.h"
+#include "sim/other_process_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -115,18 +116,6 @@ std::string open_connection(const std::string& address, Connection* c) {
   return "";
 }
 
-// The processes that hold other programs' connections end with the game's: they are in a job
-// that is closed with the game's process.
-HANDLE holders_job() {
-  static HANDLE job = nullptr;
-  if (job != nullptr) return job;
-  job = CreateJobObjectA(nullptr, nullptr);
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job != nullptr) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  return job;
-}
-
 std::vector<Connection> other_connections;
 
 // The chat list: what the plugin adds to it is printed; the list itself runs as a list box.
@@ -202,22 +191,13 @@ std::string tcp_connect(const std::string& address, u32 port) {
   std::string problem = listen_in_block(address, static_cast<u16>(port), &c, &chosen);
   if (!problem.empty()) return problem;
   // Another process connects and holds its end, so that the system's tables name another owner.
-  char program[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, program, sizeof program);
-  char command[MAX_PATH + 64];
-  std::snprintf(command, sizeof command, "\"%s\" %s %u.%u.%u.%u %u", program, hold_connection_option, chosen >> 24,
-                (chosen >> 16) & 0xFF, (chosen >> 8) & 0xFF, chosen & 0xFF, static_cast<unsigned>(port));
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION holder{};
-  if (!CreateProcessA(program, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &holder)) {
+  char arguments[32];
+  std::snprintf(arguments, sizeof arguments, "%u.%u.%u.%u %u", chosen >> 24, (chosen >> 16) & 0xFF, (chosen >> 8) & 0xFF,
+                chosen & 0xFF, static_cast<unsigned>(port));
+  if (!start_other_process(hold_connection_option, arguments)) {
     close_connection(&c);
     return "cannot start the process that holds the connection";
   }
-  AssignProcessToJobObject(holders_job(), holder.hProcess);
-  ResumeThread(holder.hThread);
-  CloseHandle(holder.hThread);
-  CloseHandle(holder.hProcess);
   fd_set ready;
   FD_ZERO(&ready);
   FD_SET(c.listener, &ready);

@@ -17,7 +17,7 @@ const char* const unplayed_actions[] = {
     "keyboard",      "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "library",       "function",
-    "shell-answer",  "window-create",   "window-create-other",
+    "shell-answer",
 };
 
 }  // namespace
@@ -28,7 +28,6 @@ bool host::unplayed(const std::string& action) {
   return false;
 }
 
-void set_keyboard_layout(bool) {}
 void explorer_restart() {}
 void config_select(const std::string&) {}
 void config_click(const std::string&) {}
@@ -40,7 +39,6 @@ void show_config_log() {}
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
 bool answer_next_shell_open(const std::string&) { return false; }
-void create_program_window(const std::string&) {}
-void create_other_process_window(const std::string&) {}
+void set_keyboard_layout(bool) {}
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 
 #include "sim/host.h"
 #include "sim/image.h"
+#include "sim/imports_wine.h"
 #include "sim/lock.h"
 #include "sim/online.h"
 #include "sim/routines.h"
@@ -132,41 +133,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR)
     return game_window_procedure(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
-}
-
-// ---- the pointer ----
-// The stand-in prints where the plugin puts the pointer: its import of SetCursorPos leads here.
-using SetCursorPosFunction = BOOL(WINAPI*)(int, int);
-SetCursorPosFunction system_set_cursor_pos = nullptr;
-
-BOOL WINAPI set_cursor_pos_seen(int x, int y) {
-  say("cursor " + std::to_string(x) + " " + std::to_string(y));
-  return system_set_cursor_pos(x, y);
-}
-
-// Points the module's import slots that hold function at replacement instead.
-void redirect_import(HMODULE module, void* function, void* replacement) {
-  auto* base = reinterpret_cast<unsigned char*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (imports.VirtualAddress == 0) return;
-  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); library->Name != 0;
-       ++library) {
-    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + library->FirstThunk); slot->u1.Function != 0; ++slot) {
-      if (slot->u1.Function != reinterpret_cast<DWORD>(function)) continue;
-      DWORD old = 0;
-      VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
-      slot->u1.Function = reinterpret_cast<DWORD>(replacement);
-      VirtualProtect(slot, sizeof *slot, old, &old);
-    }
-  }
-}
-
-void watch_plugin_pointer(HMODULE plugin) {
-  auto set_cursor_pos = GetProcAddress(GetModuleHandleA("user32.dll"), "SetCursorPos");
-  system_set_cursor_pos = reinterpret_cast<SetCursorPosFunction>(reinterpret_cast<void (*)()>(set_cursor_pos));
-  redirect_import(plugin, reinterpret_cast<void*>(set_cursor_pos), reinterpret_cast<void*>(set_cursor_pos_seen));
 }
 
 // An export of the plugin, as the type it has.
@@ -298,7 +264,10 @@ u32 load_plugin(const std::string& file) {
 bool plugin_loaded(const std::string& file) {
   HMODULE plugin = GetModuleHandleA("vlk114.qpl");
   bool loaded = plugin != nullptr;
-  if (loaded) watch_plugin_pointer(plugin);
+  if (loaded) {
+    watch_plugin_pointer(plugin);
+    watch_plugin_shell(plugin);
+  }
   if (!routine_calls(RoutineId::loader_check).empty()) say("load " + file + (loaded ? ": ok" : ": failed"));
   return loaded;
 }

@@ -17,7 +17,6 @@ const char* const unplayed_actions[] = {
     "keyboard",      "config-select",  "config-click", "menu",
     "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
     "library",       "function",
-    "shell-answer",
 };
 
 }  // namespace
@@ -38,7 +37,6 @@ void show_config() {}
 void show_config_log() {}
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
-bool answer_next_shell_open(const std::string&) { return false; }
 void set_keyboard_layout(bool) {}
 
 }  // namespace sim

@@ -2,7 +2,6 @@
 // behind them: they are never called there, since a run stops at such an action, naming it.
 #include <string>
 
-#include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
 #include "sim/host.h"
@@ -14,10 +13,9 @@ namespace sim {
 namespace {
 
 const char* const unplayed_actions[] = {
-    "keyboard",      "mouse",           "focus",          "config-select",  "config-click", "menu",
-    "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
-    "bnet-connect",  "bnet-leave",      "tcp-connect",    "chat-screen",    "library",      "function",
-    "shell-answer",  "window-create",   "window-create-other", "load-module", "file-attributes", "signal",
+    "keyboard",      "mouse",           "focus",          "bnet-connect",   "bnet-leave",   "tcp-connect",
+    "chat-screen",   "library",         "function",       "shell-answer",   "window-create", "window-create-other",
+    "load-module",   "file-attributes", "signal",
 };
 
 }  // namespace
@@ -31,14 +29,6 @@ bool host::unplayed(const std::string& action) {
 void set_focus(bool) {}
 void set_mouse(i32, i32) {}
 void set_keyboard_layout(bool) {}
-void explorer_restart() {}
-void config_select(const std::string&) {}
-void config_click(const std::string&) {}
-void config_menu(u32) {}
-void config_tray_double_click() {}
-void config_close() {}
-void show_config() {}
-void show_config_log() {}
 std::string bnet_connect(const std::string&, const std::string&) { return "not on Wine"; }
 void bnet_leave() {}
 std::string tcp_connect(const std::string&, u32) { return "not on Wine"; }

@@ -14,7 +14,6 @@
 #include "sim/image.h"
 #include "sim/lock.h"
 #include "sim/routines.h"
-#include "sim/shell_tray_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -203,7 +202,6 @@ void reset_begin() {
       CloseHandle(watcher);
     }
     watching = true;
-    shell_tray_start();  // the plugin adds its icon once the game window exists
   }
   peek_messages();  // this thread runs the game's message loop
 }

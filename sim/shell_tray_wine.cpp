@@ -96,9 +96,13 @@ void shell_tray_start() {
 
 bool shell_tray_first_icon(TrayIconEntry* icon) {
   std::lock_guard lock(icons_lock);
-  if (icons.empty()) return false;
-  *icon = icons.front();
-  return true;
+  for (const TrayIconEntry& shown : icons) {
+    DWORD process = 0;
+    if (GetWindowThreadProcessId(shown.owner, &process) == 0 || process != GetCurrentProcessId()) continue;
+    *icon = shown;
+    return true;
+  }
+  return false;
 }
 
 void shell_tray_clear() {

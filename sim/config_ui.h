@@ -18,7 +18,7 @@ void config_close();
 void show_config();
 // The lines of the log pane.
 void show_config_log();
-// The process's priority class as the sim prints it.
+// The process's priority class as the sim prints it (sim/priority_name.cpp, both sides).
 std::string priority_name(u32 priority_class);
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #include "sim/online.h"
 #include "sim/scenario.h"
 #include "sim/scenario_actions.h"
+#include "sim/shell_tray_wine.h"
 
 namespace {
 
@@ -213,13 +214,33 @@ int launch(const std::string& scenario_name) {
   return static_cast<int>(status);
 }
 
+// Whether the scenario clicks the tray or restarts the shell: then the desktop has a shell's
+// tray (sim/shell_tray_wine.h), which Wine's null display driver does not run.
+bool uses_tray(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::string action = sim::split(line.substr(start)).action;
+    if (!action.empty() && action.back() == '\r') action.pop_back();
+    if (action == "tray-double-click" || action == "explorer-restart") return true;
+  }
+  return false;
+}
+
 // The game's side: this process is the game in its folder.
 [[noreturn]] void play(const std::string& scenario_file, const std::string& plugin_folder) {
-  std::ifstream scenario(scenario_file);
-  if (!scenario) {
+  std::ifstream file(scenario_file);
+  if (!file) {
     std::fprintf(stderr, "starcraft-sim: cannot read %s\n", scenario_file.c_str());
     ExitProcess(status_malformed);
   }
+  std::ostringstream read;
+  read << file.rdbuf();
+  std::string text = read.str();
+  std::istringstream scenario(text);
+  // The shell runs before the game, as on Windows: the plugin adds its icon once it starts.
+  if (uses_tray(text)) sim::shell_tray_start();
   std::string program = own_path();
   sim::Setup setup;
   setup.dir = folder_of(program);

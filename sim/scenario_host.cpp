@@ -1,7 +1,7 @@
 // The scenario actions on the system around the game: keyboard layouts, pointer and focus, the
 // configuration window and tray, Battle.net and other connections, the desktop's programs and
-// windows, libraries and files. Each side of sim/host.h plays them its own way; the Windows
-// build under Wine does not play some of them yet (host::unplayed).
+// windows, libraries and files. Each side of sim/host.h plays them its own way; a few are the
+// x86 stand-in's model only (host::unplayed).
 
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
@@ -17,7 +17,7 @@ namespace sim {
 
 std::string run_host_action(const ScenarioLine& line) {
   if (host::unplayed(line.action))
-    return "the action \"" + line.action + "\" is not supported on Wine yet (scripts/sim plays it)";
+    return "the action \"" + line.action + "\" is the x86 stand-in's only (scripts/sim plays it)";
   const std::string& rest = line.rest;
   std::string text;
   if (line.action == "keyboard") {

@@ -1,8 +1,9 @@
-// The scenario actions that the Windows build under Wine does not play yet, and the functions
-// behind them: they are never called there, since a run stops at such an action, naming it.
+// The scenario actions that only the x86 stand-in's model plays, and the functions behind them on
+// Windows, never called since a Wine run stops at such an action, naming it: keyboard layouts
+// (Wine's null display driver keeps the US layout) and libraries or functions the system lacks
+// (as an older Windows does).
 #include <string>
 
-#include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
 #include "sim/host.h"
@@ -14,9 +15,9 @@ namespace sim {
 namespace {
 
 const char* const unplayed_actions[] = {
-    "keyboard",      "config-select",  "config-click", "menu",
-    "explorer-restart", "tray-double-click", "config-close", "show-config",  "show-config-log",
-    "library",       "function",
+    "keyboard",
+    "library",
+    "function",
 };
 
 }  // namespace
@@ -27,14 +28,6 @@ bool host::unplayed(const std::string& action) {
   return false;
 }
 
-void explorer_restart() {}
-void config_select(const std::string&) {}
-void config_click(const std::string&) {}
-void config_menu(u32) {}
-void config_tray_double_click() {}
-void config_close() {}
-void show_config() {}
-void show_config_log() {}
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
 void set_keyboard_layout(bool) {}

@@ -49,4 +49,11 @@ bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item);
 // Runs the calling thread's pending messages (PeekMessage/DispatchMessage).
 void take_messages();
 
+// The shell's tray. Under Wine, whose null display driver runs none, it is the game stand-in's
+// own (sim/shell_tray_wine.cpp), started here; false when there is none.
+bool tray_ready();
+// A player's double-click on the tray's first icon, as the shell tells the icon's owner; false
+// when the tray holds no icon.
+bool tray_double_click();
+
 }  // namespace side

@@ -99,4 +99,7 @@ bool select_tree_item(plat::WindowHandle tree, plat::TreeItem item) { return sta
 
 void take_messages() { stand_in::peek_messages(); }
 
+bool tray_ready() { return true; }
+bool tray_double_click() { return stand_in::tray_double_click(); }
+
 }  // namespace side

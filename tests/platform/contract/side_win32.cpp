@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sim/shell_tray_wine.h"
 #include "tests/platform/contract/side.h"
 
 namespace side {
@@ -94,6 +95,19 @@ void take_messages() {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+}
+
+bool tray_ready() {
+  sim::shell_tray_start();
+  return FindWindowA("Shell_TrayWnd", nullptr) != nullptr;
+}
+
+bool tray_double_click() {
+  sim::TrayIconEntry icon;
+  if (!sim::shell_tray_first_icon(&icon)) return false;
+  for (UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    SendMessageA(icon.owner, icon.callback_message, icon.id, static_cast<LPARAM>(mouse));
+  return true;
 }
 
 }  // namespace side

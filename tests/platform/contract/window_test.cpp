@@ -3,6 +3,7 @@
 // pane's edit control and the message queue.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,32 @@ TEST_F(Window, TreeItemsNestAndAClickTellsTheDialog) {
     if (n.code == plat::TVN_SELCHANGED_ || n.code == plat::TVN_SELCHANGEDW_) changes.push_back(n);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].control_id, u32{IDC_TREE});
+}
+
+// Shell_NotifyIconA with the first record (88 bytes): the tray keeps one icon per owner and id,
+// and tells the owner of a double-click with the icon's callback message, its id and each mouse
+// message in turn.
+TEST_F(Window, TheTrayTellsTheIconsOwnerOfADoubleClick) {
+  ASSERT_TRUE(side::tray_ready());
+  constexpr u32 message_and_tip = 0x0005;  // NIF_MESSAGE | NIF_TIP
+  plat::TrayIcon icon{88, window, 7, message_and_tip, plat::WM_APP_ + 5, nullptr, "Velkor"};
+  EXPECT_FALSE(side::tray_double_click()) << "an empty tray";
+  ASSERT_TRUE(plat::tray_icon_add(&icon));
+  EXPECT_FALSE(plat::tray_icon_add(&icon)) << "the same owner and id once";
+
+  ASSERT_TRUE(side::tray_double_click());
+  side::take_messages();
+  const std::intptr_t mouse[] = {plat::WM_LBUTTONDOWN_, plat::WM_LBUTTONUP_, plat::WM_LBUTTONDBLCLK_, plat::WM_LBUTTONUP_};
+  ASSERT_EQ(window_messages.size(), std::size(mouse));
+  for (std::size_t i = 0; i < std::size(mouse); ++i) {
+    EXPECT_EQ(window_messages[i].message, plat::WM_APP_ + 5);
+    EXPECT_EQ(window_messages[i].wparam, 7u);
+    EXPECT_EQ(window_messages[i].lparam, mouse[i]) << i;
+  }
+
+  EXPECT_TRUE(plat::tray_icon_delete(&icon));
+  EXPECT_FALSE(plat::tray_icon_delete(&icon)) << "already gone";
+  EXPECT_FALSE(side::tray_double_click()) << "the tray is empty again";
 }
 
 }  // namespace

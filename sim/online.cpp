@@ -20,12 +20,6 @@ namespace sim {
 
 namespace {
 
-constexpr u32 account_name_offset = 0x3C538;
-constexpr u32 account_name_size = 0x100;
-constexpr u32 bnet_port = 6112;
-constexpr int chat_screen_children = 17;
-constexpr int chat_list_child = 10;
-
 // The module's image: one block for the whole run, since the plugin keeps the module's
 // address once it found it. While the module is unloaded its pages are not readable.
 u8* battle_snp = nullptr;
@@ -100,16 +94,7 @@ int listen_at(u32 address, u32 port) {
 // kernel's sorted table.
 std::string open_connection(const std::string& address, u32 port, bool from_server_address, Connection* c) {
   u32 first = 0, last = 0;
-  if (address.size() > 2 && address.compare(address.size() - 2, 2, ".*") == 0) {
-    u32 block = 0;
-    if (!plat::parse_ipv4((address.substr(0, address.size() - 1) + "0").c_str(), &block)) return "bad address " + address;
-    first = block + 2;
-    last = block + 254;
-  } else if (!plat::parse_ipv4(address.c_str(), &first)) {
-    return "bad address " + address;
-  } else {
-    last = first;
-  }
+  if (!address_range(address, &first, &last)) return "bad address " + address;
   u32 chosen = first;
   for (; chosen <= last && (c->listener = listen_at(chosen, port)) < 0; ++chosen) {
   }

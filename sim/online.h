@@ -9,6 +9,16 @@
 
 namespace sim {
 
+// Battle.net as the game has it: the module's account name, the server's port, the chat screen.
+inline constexpr u32 account_name_offset = 0x3C538;
+inline constexpr u32 account_name_size = 0x100;
+inline constexpr u32 bnet_port = 6112;
+inline constexpr int chat_screen_children = 17;
+inline constexpr int chat_list_child = 10;
+
+// The addresses ADDRESS stands for: a dotted address, or "a.b.c.*" for 2 to 254 of its block.
+bool address_range(const std::string& address, u32* first, u32* last);
+
 void bnet_reset();
 // ADDRESS is dotted; a last part "*" picks a free address of the block (2 to 254). Each
 // returns what went wrong, or an empty text.

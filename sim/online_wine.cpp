@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/net.h"
 #include "sim/online.h"
 #include "sim/other_process_wine.h"
 #include "sim/world.h"
@@ -18,11 +19,6 @@ namespace sim {
 
 namespace {
 
-constexpr u32 account_name_offset = 0x3C538;
-constexpr u32 account_name_size = 0x100;
-constexpr u16 bnet_port = 6112;
-constexpr int chat_screen_children = 17;
-constexpr int chat_list_child = 10;
 constexpr long hold_connect_limit_s = 30;  // a Wine process under qemu takes seconds to start
 
 HMODULE battle_snp = nullptr;
@@ -50,18 +46,6 @@ sockaddr_in endpoint(u32 address, u16 port) {
   return at;
 }
 
-bool parse_address(const std::string& text, u32* address) {
-  unsigned parts[4] = {};
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &extra) != 4) return false;
-  *address = 0;
-  for (unsigned part : parts) {
-    if (part > 255) return false;
-    *address = (*address << 8) | part;
-  }
-  return true;
-}
-
 SOCKET listen_at(u32 address, u16 port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return s;
@@ -84,15 +68,7 @@ bool start_winsock() {
 std::string listen_in_block(const std::string& address, u16 port, Connection* c, u32* chosen) {
   if (!start_winsock()) return "no Winsock";
   u32 first = 0, last = 0;
-  if (address.size() > 2 && address.compare(address.size() - 2, 2, ".*") == 0) {
-    if (!parse_address(address.substr(0, address.size() - 1) + "0", &first)) return "bad address " + address;
-    last = first + 254;
-    first += 2;
-  } else if (!parse_address(address, &first)) {
-    return "bad address " + address;
-  } else {
-    last = first;
-  }
+  if (!address_range(address, &first, &last)) return "bad address " + address;
   for (*chosen = first; *chosen <= last && (c->listener = listen_at(*chosen, port)) == INVALID_SOCKET; ++*chosen) {
   }
   if (c->listener == INVALID_SOCKET) return "no free address " + address + " for port " + std::to_string(port);
@@ -102,11 +78,11 @@ std::string listen_in_block(const std::string& address, u16 port, Connection* c,
 // Listens at ADDRESS:6112 and connects to it from the same address, as the stand-in does.
 std::string open_connection(const std::string& address, Connection* c) {
   u32 chosen = 0;
-  std::string problem = listen_in_block(address, bnet_port, c, &chosen);
+  std::string problem = listen_in_block(address, static_cast<u16>(bnet_port), c, &chosen);
   if (!problem.empty()) return problem;
   c->client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in from = endpoint(chosen, 0);
-  sockaddr_in to = endpoint(chosen, bnet_port);
+  sockaddr_in to = endpoint(chosen, static_cast<u16>(bnet_port));
   if (c->client == INVALID_SOCKET || bind(c->client, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       connect(c->client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
       (c->server = accept(c->listener, nullptr, nullptr)) == INVALID_SOCKET) {
@@ -213,7 +189,7 @@ std::string tcp_connect(const std::string& address, u32 port) {
 void hold_connection(const char* address, const char* port) {
   u32 at = 0;
   u32 number = static_cast<u32>(std::strtoul(port, nullptr, 10));
-  if (!start_winsock() || !parse_address(address, &at)) ExitProcess(2);
+  if (!start_winsock() || !plat::parse_ipv4(address, &at)) ExitProcess(2);
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in to = endpoint(at, static_cast<u16>(number));
   if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ExitProcess(3);

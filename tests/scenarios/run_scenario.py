@@ -42,6 +42,7 @@ REPLAY of the game folder; "#! upload NAME none" expects no post at all. "{NAME.
 import json
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -324,31 +325,71 @@ def check_upload(web, game_id, replay, folder):
 SIGNALS = {"usr1": signal.SIGUSR1, "usr2": signal.SIGUSR2}
 
 
-def play(qemu, sim, actions, peer_pids):
+# How long the game's output may stay open once the program that started it ended.
+OUTPUT_GRACE_S = 10
+
+
+def end_strays(folder):
+    """Ends the processes that run from the game folder; their names, for a note."""
+    ended = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+            if folder in command:
+                os.kill(int(pid), signal.SIGKILL)
+                ended.append(command.strip())
+        except (OSError, ValueError):
+            pass
+    return ended
+
+
+def play(qemu, sim, actions, peer_pids, folder):
     """Runs the game with the actions on its standard input; what it printed and its status.
     A Windows program cannot signal a Linux process: StarCraft.exe asks for its "signal" action
     with a line "signal PID usr1|usr2" on its standard error, which is carried out here for a
-    peer of the scenario."""
-    game = subprocess.Popen([qemu, sim, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True)
+    peer of the scenario.
+    Under qemu-user a Wine process may stay after its Windows side ended (its last thread waits
+    on a lock of the C library's exit that a thread Wine ended held, docs/wine.md), keeping the
+    output open: once the program ended, its output is read for OUTPUT_GRACE_S more at most, and
+    what still runs from the game folder is ended."""
+    game = subprocess.Popen([qemu, sim, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     printed, errors = [], []
+    ended = threading.Event()
 
-    def read_output():
-        printed.append(game.stdout.read())
+    def read(stream, take):
+        pending = b""
+        quiet_since = None
+        while True:
+            ready, _, _ = select.select([stream], [], [], 0.2)
+            if ready:
+                data = os.read(stream.fileno(), 65536)
+                if not data:
+                    break
+                pending += data
+                *lines, pending = pending.split(b"\n")
+                for line in lines:
+                    take(line.decode("utf-8", "replace") + "\n")
+            elif ended.is_set():
+                quiet_since = quiet_since or time.monotonic()
+                if time.monotonic() - quiet_since >= OUTPUT_GRACE_S:
+                    break
+        if pending:
+            take(pending.decode("utf-8", "replace"))
 
-    def read_errors():
-        for line in game.stderr:
-            request = re.fullmatch(r"signal (\d+) (usr1|usr2)\n", line)
-            if request and int(request.group(1)) in peer_pids:
-                os.kill(int(request.group(1)), SIGNALS[request.group(2)])
-            else:
-                errors.append(line)
+    def take_error(line):
+        request = re.fullmatch(r"signal (\d+) (usr1|usr2)\n", line)
+        if request and int(request.group(1)) in peer_pids:
+            os.kill(int(request.group(1)), SIGNALS[request.group(2)])
+        else:
+            errors.append(line)
 
-    readers = [threading.Thread(target=read_output), threading.Thread(target=read_errors)]
+    readers = [threading.Thread(target=read, args=(game.stdout, printed.append)),
+               threading.Thread(target=read, args=(game.stderr, take_error))]
     for reader in readers:
         reader.start()
     try:
-        game.stdin.write(actions)
+        game.stdin.write(actions.encode())
         game.stdin.close()
     except BrokenPipeError:
         pass
@@ -357,8 +398,11 @@ def play(qemu, sim, actions, peer_pids):
     finally:
         if game.poll() is None:
             game.kill()
+        ended.set()
         for reader in readers:
             reader.join()
+        for stray in end_strays(folder):
+            errors.append("ended a process that outlived the game: %s\n" % stray)
     return subprocess.CompletedProcess(game.args, game.returncode, "".join(printed), "".join(errors))
 
 
@@ -376,7 +420,7 @@ def main(qemu, sim, scenario, rwt=None, show=False):
                 actions = actions.replace("{%s}" % server.name, server.address)
             for peer in peers:
                 actions = actions.replace("{%s.pid}" % peer.name, str(peer.process.pid))
-            run = play(qemu, sim, actions, [peer.process.pid for peer in peers])
+            run = play(qemu, sim, actions, [peer.process.pid for peer in peers], folder)
             for web in webs:
                 web.stop()
             if show:

@@ -368,8 +368,8 @@ def play(qemu, sim, actions, peer_pids, folder):
                     break
                 pending += data
                 *lines, pending = pending.split(b"\n")
-                for line in lines:
-                    take(line.decode("utf-8", "replace") + "\n")
+                for line in lines:  # Windows programs end their lines with CR LF
+                    take(line.rstrip(b"\r").decode("utf-8", "replace") + "\n")
             elif ended.is_set():
                 quiet_since = quiet_since or time.monotonic()
                 if time.monotonic() - quiet_since >= OUTPUT_GRACE_S:

@@ -30,41 +30,24 @@ bool send(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* resu
   return true;
 }
 
-struct WindowSearch {
-  DWORD process;
-  HWND found;
-};
-
-BOOL CALLBACK find_config_window(HWND window, LPARAM search_address) {
-  auto* search = reinterpret_cast<WindowSearch*>(search_address);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char class_name[64] = {};
-  if (process != search->process || GetClassNameA(window, class_name, sizeof class_name) == 0 ||
-      lstrcmpiA(class_name, CONFIG_CLASS_NAME) != 0)
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
 // The plugin's window once its thread has set it up and takes its messages, or null (said) when
 // there is none after a while or its thread does not answer.
 HWND window() {
-  WindowSearch search{GetCurrentProcessId(), nullptr};
+  HWND found = nullptr;
   for (DWORD waited = 0;; waited += 10) {
-    EnumWindows(find_config_window, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr) break;
+    found = static_cast<HWND>(plat::window_find_own(CONFIG_CLASS_NAME));
+    if (found != nullptr) break;
     if (waited >= wait_for_window_ms) {
       say("config no window");
       return nullptr;
     }
     host::wait_taking_messages(10);
   }
-  if (!send(search.found, WM_NULL, 0, 0)) {
+  if (!send(found, WM_NULL, 0, 0)) {
     say("config not answering");
     return nullptr;
   }
-  return search.found;
+  return found;
 }
 
 HWND dialog_of(HWND main) { return FindWindowExA(main, nullptr, "#32770", nullptr); }

@@ -56,7 +56,7 @@ void associate(Answer answer) {
     done = done && RegDeleteTreeA(HKEY_CLASSES_ROOT, "http\\shell") != ERROR_ACCESS_DENIED;
   else
     done = done && set_value("http\\shell\\open\\command", command);
-  if (!done) say("fault the prefix's associations cannot be written");
+  if (!done) say("sim: the prefix's associations cannot be written");
 }
 
 std::size_t recorded_count() {
@@ -99,10 +99,10 @@ HINSTANCE WINAPI shell_execute_seen(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
   if (reinterpret_cast<std::uintptr_t>(result) > 32) {
     DWORD waited = 0;
     for (; recorded_count() <= before && waited < recorder_wait_ms; waited += 50) Sleep(50);
-    if (recorded_count() <= before) say("fault the shell answered the open of " + visible(target) + " but started no program");
+    if (recorded_count() <= before) say("sim: the shell answered the open of " + visible(target) + " but started no program");
     // The game folder's paths are the stand-in's, with slashes; the shell hands on backslashes.
     else if (with_slashes(recorded_line(before)) != with_slashes(target))
-      say("fault the shell opened " + visible(recorded_line(before)));
+      say("sim: the shell opened " + visible(recorded_line(before)));
   }
   return result;
 }

@@ -80,10 +80,22 @@ std::string with_slashes(std::string path) {
   return path;
 }
 
+// At the game's first shell open: the recorder's file, and the prefix's associations with it.
+void prepare_shell() {
+  char temp[MAX_PATH] = {};
+  char file[MAX_PATH] = {};
+  if (GetTempPathA(sizeof temp, temp) != 0 && GetTempFileNameA(temp, "shl", 0, file) != 0) {
+    record_file = file;
+    SetEnvironmentVariableA(record_variable, file);
+  }
+  associate(Answer::ok);
+}
+
 HINSTANCE WINAPI shell_execute_seen(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show) {
   Answer answer = Answer::ok;
   {
     std::lock_guard lock(answers_mutex);
+    if (record_file.empty()) prepare_shell();
     if (!answers.empty()) {
       answer = answers.front();
       answers.pop_front();
@@ -120,13 +132,6 @@ bool answer_next_shell_open(const std::string& word) {
 }
 
 void watch_plugin_shell(HMODULE plugin) {
-  char temp[MAX_PATH] = {};
-  char file[MAX_PATH] = {};
-  if (GetTempPathA(sizeof temp, temp) != 0 && GetTempFileNameA(temp, "shl", 0, file) != 0) {
-    record_file = file;
-    SetEnvironmentVariableA(record_variable, file);
-  }
-  associate(Answer::ok);
   system_shell_execute = system_function<ShellExecuteFunction>("shell32.dll", "ShellExecuteA");
   redirect_import(plugin, reinterpret_cast<void*>(system_shell_execute), reinterpret_cast<void*>(shell_execute_seen));
 }

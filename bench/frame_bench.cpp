@@ -44,7 +44,6 @@
 #include <vector>
 
 #include "bench/bench_memory.h"
-#include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
@@ -57,13 +56,14 @@
 #include "game/game_events.h"
 #include "game/game_stop.h"
 #include "game/hack_scan.h"
-#include "game/match_state.h"
 #include "game/observer.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
 #include "platform/standin/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/loopback_connection.h"
 

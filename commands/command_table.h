@@ -1,7 +1,9 @@
 #pragma once
 // The chat commands of the plugin: one fixed table that the parser, the help command, the
 // configuration file and the configuration window share. Row indexes never change: settings
-// are saved by index and handlers receive their own index.
+// are saved by index and handlers receive their own index. The rows of the settings and of
+// help carry their handlers; a row that acts on a subsystem gets its handler from there at
+// start-up (command_handler_set), before anything can run a command.
 #include <cstdint>
 
 #include "platform/types.h"
@@ -63,12 +65,15 @@ struct CommandEntry {
   const char* help;         // the line the help command prints for this name
   u32 arg_type;             // ARG_*
   u32 is_setting;           // 1 for rows with a stored setting (informative)
-  CommandHandler handler;
+  CommandHandler handler;   // null until its subsystem has set it
   volatile u32* setting;    // the row's setting variable, null for plain commands
   i32 group;                // GROUP_*
 };
 
-extern const CommandEntry command_table[COMMAND_COUNT];
+extern const CommandEntry (&command_table)[COMMAND_COUNT];
+
+// Sets the handler of row index; at start-up only, before any thread can read the table.
+void command_handler_set(u32 index, CommandHandler handler);
 
 // The value a setting row holds before the configuration file is read (0 for other rows).
 u32 command_default(u32 index);

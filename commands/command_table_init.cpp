@@ -2,7 +2,6 @@
 // fixed order (the order in which read errors are reported).
 #include "commands/command_table.h"
 #include "commands/config_store.h"
-#include "online/ladder_switch.h"
 
 namespace {
 
@@ -22,7 +21,5 @@ void command_table_init() {
     if (setting == nullptr) continue;
     *setting = command_default(index);
     config_load_value(setting, index);
-    // Only at start-up: later changes of alwayswgt leave the log-in switch alone.
-    if (index == CMD_ALWAYSWGT) wgtour_login_switch = *setting;
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The handlers of the command table's rows, all called as (value, no_argument, row index).
+// The handlers of the command table's own rows (help and the settings), called as (value,
+// no_argument, row index). The rows that act on a subsystem have their handlers there.
 #include "commands/command_table.h"
 
 // The help listing, or the help of one command.
@@ -11,13 +12,3 @@ const char* help_argument_line(u32 arg_type);
 void handle_setting(CommandValue value, u32 no_argument, u32 index);
 // hiderally is disabled: it only says so.
 void handle_hiderally(CommandValue value, u32 no_argument, u32 index);
-
-// Actions that belong to other features; they are registered here so every row has a handler.
-void handle_bwchart(CommandValue value, u32 no_argument, u32 index);
-void handle_website(CommandValue value, u32 no_argument, u32 index);
-void handle_rwtexport(CommandValue value, u32 no_argument, u32 index);
-void handle_enemyselects(CommandValue value, u32 no_argument, u32 index);
-void handle_instant_message(CommandValue value, u32 no_argument, u32 index);
-void handle_whisper_reply(CommandValue value, u32 no_argument, u32 index);
-void handle_fpnext(CommandValue value, u32 no_argument, u32 index);
-void handle_saverep(CommandValue value, u32 no_argument, u32 index);

@@ -4,8 +4,7 @@
 #include "commands/handlers.h"
 #include "core/game_access.h"
 #include "core/print.h"
-#include "game/match_state.h"
-#include "online/ladder_switch.h"
+#include "state/match_state.h"
 
 namespace {
 
@@ -69,8 +68,6 @@ void handle_setting(CommandValue value, u32 no_argument, u32 index) {
     chat_print(PRINT_INFO, "%s is off", report->word);
   // Only advice: the setting has changed all the same.
   if (!gate_holds(report->gate)) chat_print(PRINT_INFO, "%s", report->note);
-  // The menu shows the log-in switch, which alwayswgt sets only at start-up.
-  if (index == CMD_ALWAYSWGT) wgtour_login_show();
 }
 
 void handle_hiderally(CommandValue, u32, u32) { chat_print(PRINT_INFO, "Temporarily disabled"); }

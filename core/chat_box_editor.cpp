@@ -6,12 +6,6 @@
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "core/text.h"
-#include "replay/rwt_playback.h"
-#include "replay/text_store.h"
-
-u32 history_browsing = 0;
-char saved_text[78] = {};
-u32 saved_cursor = 0;
 
 namespace {
 
@@ -20,9 +14,14 @@ enum : u32 { KEY_END = 0x23, KEY_HOME = 0x24, KEY_LEFT = 0x25, KEY_UP = 0x26, KE
 constexpr std::size_t box_copy_size = 78;  // at most 77 characters and the NUL
 constexpr std::size_t box_text_max = 255;
 
+ChatHistory history{};
+u32 history_browsing = 0;          // the box shows a line from the history
+char saved_text[box_copy_size] = {};  // the box's text before browsing began
+u32 saved_cursor = 0;
+
 // Up and Down: steps through the recorded lines; the box's own text comes back at the end.
 void browse_history(char* box, u32* cursor, bool forward) {
-  const char* line = text_store_browse(forward ? 1 : 0, history_browsing == 0 ? 1 : 0);
+  const char* line = history.browse(forward ? 1 : 0, history_browsing == 0 ? 1 : 0);
   if (line == nullptr) {
     if (history_browsing != 0) {
       copy_text(box, box_copy_size, saved_text);
@@ -43,6 +42,15 @@ void browse_history(char* box, u32* cursor, bool forward) {
 }
 
 }  // namespace
+
+void chat_history_set(ChatHistory chat_history) { history = chat_history; }
+
+u32 chat_box_browsing() { return history_browsing; }
+
+void chat_box_browse_end() {
+  if (history.sync != nullptr) history.sync();
+  history_browsing = 0;
+}
 
 bool chat_box_key(u32 virtual_key) {
   chat_box_fetch();
@@ -65,7 +73,7 @@ bool chat_box_key(u32 virtual_key) {
       break;
     case KEY_UP:
     case KEY_DOWN:
-      if (text_store_count() == 0) return true;
+      if (history.count == nullptr || history.browse == nullptr || history.count() == 0) return true;
       browse_history(box, &cursor, virtual_key == KEY_DOWN);
       length = static_cast<u32>(strnlen(box, box_text_max));
       break;

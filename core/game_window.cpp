@@ -1,12 +1,11 @@
 #include "core/game_window.h"
 
-#include "commands/settings.h"
 #include "core/chat_box_editor.h"
 #include "core/game_access.h"
 #include "core/keyboard.h"
 #include "core/print.h"
 #include "core/tray_icon.h"
-#include "replay/rwt_playback.h"
+#include "state/settings.h"
 
 plat::WindowHandle game_window = nullptr;
 std::atomic<u8> window_found{0};
@@ -21,14 +20,11 @@ constexpr u32 max_failed_searches = 100;
 constexpr std::uintptr_t key_enter = 0x0D, key_space = 0x20, key_escape = 0x1B;
 
 GameKeyHooks key_hooks{};
-
-void end_history_browsing() {
-  text_store_sync_browse();
-  history_browsing = 0;
-}
 }  // namespace
 
 void game_key_hooks_set(GameKeyHooks hooks) { key_hooks = hooks; }
+
+bool game_window_found() { return window_found.load() != 0; }
 
 // This process's window only: a second game's is on the same desktop.
 plat::WindowHandle game_window_exists() { return plat::window_find_own(game_window_class); }
@@ -78,14 +74,14 @@ std::intptr_t PLAT_CALLBACK game_window_proc(plat::WindowHandle window, u32 mess
       case key_enter:
         if (message == plat::WM_KEYDOWN_ && !chat_box_is_open() && key_hooks.enter_box_closed != nullptr)
           key_hooks.enter_box_closed();
-        end_history_browsing();
+        chat_box_browse_end();
         break;
       case key_space:
         if (message == plat::WM_CHAR_ && chat_box_is_open() && key_hooks.space_in_box != nullptr)
           key_hooks.space_in_box();
         break;
       case key_escape:
-        end_history_browsing();
+        chat_box_browse_end();
         break;
       default:
         break;

@@ -6,11 +6,14 @@
 #include "platform/platform.h"
 
 extern plat::WindowHandle game_window;
-// Set by the event manager thread once the window is subclassed; read by the ladder and window
-// threads (game_window is written before it).
+// Set by the event manager thread once the window is subclassed (game_window is written before
+// it); the other threads read it through game_window_found.
 extern std::atomic<u8> window_found;
 extern u32 find_attempts;
 extern plat::WindowProc old_window_proc;
+
+// The game window was found and subclassed; any thread.
+bool game_window_found();
 
 unsigned PLAT_CALLBACK event_manager_thread(void* unused);
 // One search step for the game window.

@@ -11,3 +11,10 @@ extern char log_path[260];
 // Set at start-up, read by every thread that prints.
 extern std::atomic<u32> log_enabled;
 extern std::atomic<u32> patches_installed;
+
+// Set once each, at the plugin's start-up, before the threads that read them start.
+void plugin_module_set(plat::ModuleHandle module);
+void game_process_set(plat::ProcessHandle process);
+void log_enable();
+// The patch installer has run, whatever it achieved.
+void patches_installed_mark();

@@ -147,8 +147,8 @@ void chat_show(u32 level, const char* text) {
 
 void bnet_print(const char* text) {
   // Before the window is subclassed nobody would take the note: the line is added at once.
-  if (window_found == 0 || on_game_thread()) {
-    if (window_found != 0) bnet_lines_flush();  // the lines of other threads came first
+  if (!game_window_found() || on_game_thread()) {
+    if (game_window_found()) bnet_lines_flush();  // the lines of other threads came first
     bnet_chat_append(text);
     return;
   }

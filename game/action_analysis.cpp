@@ -4,9 +4,9 @@
 #include "core/game_map.h"
 #include "core/print.h"
 #include "game/command_opcodes.h"
-#include "game/match_state.h"
 #include "game/names.h"
 #include "game/view.h"
+#include "state/match_state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "game/actions.h"
 
-#include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "game/action_analysis.h"
 #include "game/command_opcodes.h"
 #include "game/first_person.h"
-#include "game/match_state.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 
 namespace {
 

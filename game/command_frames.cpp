@@ -4,8 +4,8 @@
 #include "core/game_map.h"
 #include "core/print.h"
 #include "game/actions.h"
-#include "game/match_state.h"
 #include "game/names.h"
+#include "state/match_state.h"
 
 namespace {
 

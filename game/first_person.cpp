@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
@@ -14,10 +13,11 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "game/command_opcodes.h"
-#include "game/match_state.h"
 #include "game/view.h"
 #include "platform/platform.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 
 u32 fp_group_toggle = 0;
 

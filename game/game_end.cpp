@@ -1,6 +1,5 @@
 #include "game/game_end.h"
 
-#include "commands/settings.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
 #include "core/plugin_state.h"
@@ -9,12 +8,14 @@
 #include "game/game_events.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/servers.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
 #include "platform/platform.h"
 #include "replay/autoreplay.h"
 #include "replay/rwt_embed.h"
+#include "state/settings.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ bool autoreplay_save() {
 }
 
 }  // namespace
+
+char upload_path[260] = "";
 
 GameEndUpload game_end_upload(const LadderAtGameEnd& ladder, u32 calendar_seconds, u32 tick_count) {
   bool wgtour = ladder.wgtour_session && ladder.launcher_enabled && ladder.wgtour_game;
@@ -52,14 +55,10 @@ void on_game_end(u32 result) {
     }
   }
   if (session && launcher_enabled != 0) wgtour_game_result(result != 0 ? 1 : 0);
-  LadderAtGameEnd ladder{upload_path[0] != '\0', session, launcher_enabled != 0, wgtour_game != 0,
-                         detected_realm.load(), servers.rusrv, game_number};
+  LadderGame game = ladder_game_take();
+  LadderAtGameEnd ladder{upload_path[0] != '\0', session, launcher_enabled != 0, game.wgtour_game,
+                         realm_address(), servers.rusrv, game.game_number};
   GameEndUpload upload = game_end_upload(ladder, plat::calendar_seconds(), plat::tick_count());
-  if (upload.start) {
-    game_number = upload.game_id;
-    upload_start(upload.game_id, upload_path);
-  }
-  game_number = 0;
-  wgtour_game = 0;
+  if (upload.start) upload_start(upload.game_id, upload_path);
   upload_path[0] = '\0';
 }

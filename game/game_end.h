@@ -3,6 +3,9 @@
 // result report and replay upload. The handler itself, on_game_end, is in game/game_events.h.
 #include "platform/types.h"
 
+// The replay the game end hands to the upload; empty when none. Cleared at every game end.
+extern char upload_path[260];
+
 // What the ladder state says about the upload at game end.
 struct LadderAtGameEnd {
   bool upload_path_set;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
@@ -14,14 +13,15 @@
 #include "game/game_stop.h"
 #include "game/hack_scan.h"
 #include "game/integrity_checks.h"
-#include "game/match_state.h"
 #include "game/observer.h"
-#include "online/upload.h"
 #include "online/lobby.h"
+#include "online/upload.h"
 #include "platform/platform.h"
 #include "replay/rwt_load.h"
 #include "replay/rwt_playback.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 
 namespace {
 

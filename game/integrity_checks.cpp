@@ -5,7 +5,7 @@
 #include "core/game_map.h"
 #include "core/patch_engine.h"
 #include "game/game_stop.h"
-#include "game/match_state.h"
+#include "state/match_state.h"
 
 namespace {
 

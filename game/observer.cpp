@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
@@ -11,8 +10,9 @@
 #include "core/patch_engine.h"
 #include "core/print.h"
 #include "core/text.h"
-#include "game/match_state.h"
 #include "platform/platform.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 
 namespace {
 

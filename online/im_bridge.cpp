@@ -5,8 +5,8 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/text.h"
-#include "game/match_state.h"
 #include "platform/net.h"
+#include "state/match_state.h"
 
 namespace {
 

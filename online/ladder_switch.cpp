@@ -5,6 +5,7 @@
 #include "core/game_access.h"
 #include "core/print.h"
 #include "online/wgt_session.h"
+#include "state/settings.h"
 
 std::atomic<u32> launcher_enabled{0};
 std::atomic<u32> wgtour_login_switch{0};
@@ -47,6 +48,8 @@ void launcher_disable() {
 void wgtour_login_show() {
   if (auto shown = wgtour_login_view.load()) shown();
 }
+
+void wgtour_login_start() { wgtour_login_switch = alwayswgt; }
 
 void wgtour_login_set(u32 on) {
   wgtour_login_switch = on;

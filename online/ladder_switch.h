@@ -20,6 +20,9 @@ void wgtour_login_toggle();
 void wgtour_login_set(u32 on);
 // Has the display show wgtour_login_switch as it stands.
 void wgtour_login_show();
+// At start-up, once the settings are loaded: "Log to WGTour" as alwayswgt says. Later changes
+// of alwayswgt leave the switch alone.
+void wgtour_login_start();
 
 // What shows the switches (the tray menu), told after each change from whichever thread made
 // it; null members: nothing shows that switch. Set at start-up, before the threads that switch.

@@ -14,8 +14,6 @@
 #include "online/servers.h"
 #include "online/wgt_session.h"
 
-std::atomic<u32> detected_realm{0};
-std::atomic<u8> on_europe{0};
 std::atomic<u8> thread_started{0};
 
 namespace {
@@ -33,10 +31,10 @@ constexpr u32 quiet_ms = 1500;
 constexpr u32 out_of_game_ms = 2000;
 constexpr u32 in_game_ms = 1000;
 
-bool game_closing() { return window_found != 0 && game_window_exists() == nullptr; }
+bool game_closing() { return game_window_found() && game_window_exists() == nullptr; }
 
 void log_out_of_ladder() {
-  detected_realm = 0;
+  realm_forget();
   wgt_logout();
 }
 
@@ -48,13 +46,13 @@ u32 bnet_pass() {
   char account[account_name_size];
   if (!bnet_account_name_copy(account, sizeof account) || account[0] == '\0') return no_account_ms;
 
-  if (detected_realm == 0) {
+  if (realm_address() == 0) {
     u32 realm = realm_detect();
-    detected_realm = realm;
+    realm_set(realm);
     wgt_session.quiet = 0;
     realm_announce(realm);  // a realm still unknown (0) is looked for again in the next pass
   }
-  if (detected_realm != 0 && detected_realm == servers.rusrv) {
+  if (realm_address() != 0 && realm_address() == servers.rusrv) {
     rs_step(account);
     return rs_pass_ms;
   }
@@ -95,10 +93,8 @@ unsigned PLAT_CALLBACK launcher_thread_main(void*) {
       return 0;
     }
     if (!battle_snp_loaded()) {
-      detected_realm = 0;
-      pgt_close();
-      on_europe = 0;
-      pgt_given_up = 0;
+      realm_leave();
+      pgt_battle_net_left();
       wgt_session.login_held = 0;
       if (wgt_session.logged_in != 0) log_out_of_ladder();
       plat::sleep_ms(off_bnet_ms);

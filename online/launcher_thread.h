@@ -5,8 +5,6 @@
 
 #include "platform/platform.h"
 
-extern std::atomic<u32> detected_realm;  // IPv4 address of the game's Battle.net server, 0 while unknown
-extern std::atomic<u8> on_europe;
 extern std::atomic<u8> thread_started;   // the thread finished its start-up
 
 // Started by the watcher thread; ends once the game window, after it was found, is gone.

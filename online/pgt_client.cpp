@@ -155,6 +155,11 @@ int pgt_connect() {
   return 0;
 }
 
+void pgt_battle_net_left() {
+  pgt_close();
+  pgt_given_up = 0;
+}
+
 void pgt_close() {
   drop_socket();
   pgt_connected = 0;

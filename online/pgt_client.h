@@ -17,9 +17,10 @@ extern char pgt_message[64];
 
 // One pass: connect and announce the name when needed, then the check packet.
 void pgt_step();
-// Closes the connection and clears the connected and name-sent flags (not the given-up flag:
-// the launcher thread clears that when the game leaves Battle.net).
+// Closes the connection and clears the connected and name-sent flags (not the given-up flag).
 void pgt_close();
+// The game left Battle.net: the connection closes and the next visit may try again.
+void pgt_battle_net_left();
 
 // The connection and handshake: 0 on success, -1 on failure (printed; no connection left).
 int pgt_connect();

@@ -1,9 +1,9 @@
 // The game's Battle.net connection in the system's connection table, and the realm it leads to.
 #include "online/realm.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_access.h"
 #include "core/print.h"
 #include "online/ladder_switch.h"
@@ -12,11 +12,17 @@
 #include "online/wgt_session.h"
 #include "platform/connections.h"
 #include "platform/dynamic.h"
+#include "state/settings.h"
 
 u32 prescan_ports[prescan_max];
 u32 prescan_count = 0;
 
 namespace {
+
+// Written by the launcher thread (and by the ladder's shut-down, which forgets the server);
+// read by the game's thread at a game's end and by the upload.
+std::atomic<u32> detected_realm{0};
+std::atomic<u8> on_europe{0};
 
 constexpr u32 table_start_size = 6144;
 constexpr u32 table_size_limit = 64u << 20;
@@ -152,6 +158,16 @@ bool in_block(u32 address, u32 block) {
 
 }  // namespace
 
+u32 realm_address() { return detected_realm.load(); }
+void realm_set(u32 address) { detected_realm.store(address); }
+void realm_forget() { detected_realm.store(0); }
+void realm_leave() {
+  detected_realm.store(0);
+  on_europe.store(0);
+}
+bool realm_on_europe() { return on_europe.load() != 0; }
+void realm_europe_set(bool on) { on_europe.store(on ? 1 : 0); }
+
 void realm_prescan() {
   prescan_count = 0;
   u32 size = table_start_size;
@@ -211,7 +227,7 @@ void realm_announce(u32 address) {
   chat_print(PRINT_ERROR, "%s", realm_message(realm));
   switch (realm) {
     case Realm::europe:
-      on_europe = 1;
+      realm_europe_set(true);
       if (alwayswgt != 0) {
         wgtour_login_set(1);
       }

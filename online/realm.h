@@ -18,6 +18,18 @@ enum class Realm { us_east, us_west, europe, asia, bnetx, netcraft, rusrv, unkno
 // The realm table over the configured servers, in its order: a block matches the addresses
 // of its first three octets with a last octet 0 to 254.
 Realm realm_of(u32 address);
-// Prints the realm's message and applies its effect (Europe: on_europe and, with alwayswgt,
+// The game's Battle.net server (IPv4, first octet most significant) as the launcher thread
+// found it; 0 while unknown.
+u32 realm_address();
+void realm_set(u32 address);
+// Unknown again (a log-out): the next pass looks for it.
+void realm_forget();
+// The game left Battle.net: the server is unknown and not Europe's.
+void realm_leave();
+// The game's server is Battle.net Europe's (realm_announce sets it).
+bool realm_on_europe();
+void realm_europe_set(bool on);
+
+// Prints the realm's message and applies its effect (Europe: realm_on_europe and, with alwayswgt,
 // the "Log to WGTour" switch; Bnet-X: quiet). The unknown host also prints its number.
 void realm_announce(u32 address);

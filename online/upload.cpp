@@ -8,12 +8,12 @@
 #include "online/form_post.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 
 u32 wgtour_game = 0;
 u32 game_number = 0;
-char upload_path[260] = "";
 
 namespace {
 
@@ -118,6 +118,15 @@ void wgtour_game_start() {
   if (thread_started.load() == 0) chat_print(PRINT_CRITICAL, "%s", thread_not_started);
 }
 
+LadderGame ladder_game_take() {
+  plat::critical_section_enter(&game_state_lock);
+  LadderGame game{wgtour_game != 0, game_number};
+  wgtour_game = 0;
+  game_number = 0;
+  plat::critical_section_leave(&game_state_lock);
+  return game;
+}
+
 void wgtour_game_result(u32) {
   if (launcher_enabled.load() == 0) return;
   chat_print(PRINT_LOG, "Preparing result to be sent to server...");
@@ -142,7 +151,7 @@ UploadJob* upload_job_create(u32 game_id, const char* replay_path) {
 unsigned PLAT_CALLBACK upload_thread_main(void* arg) {
   auto* job = static_cast<UploadJob*>(arg);
   // No realm known (0) is no RusSrv game, even with the RusSrv address set to 0.
-  u32 realm = detected_realm.load();
+  u32 realm = realm_address();
   bool rs = realm != 0 && realm == servers.rusrv;
   Upload upload;
   upload.host = rs ? servers.rs_web : servers.ladder_web;

@@ -5,10 +5,16 @@
 
 // The game and result state, guarded by its lock (created at start-up).
 void wgt_game_lock_init();
-// Per-game state read and cleared by the game-end handler.
-extern u32 wgtour_game;       // the game started while logged in with a WGTour session
-extern u32 game_number;       // sent as "gameid"
-extern char upload_path[260]; // the replay to upload; empty when none
+// Per-game state, set at a game's start and taken by the game-end handler.
+extern u32 wgtour_game;  // the game started while logged in with a WGTour session
+extern u32 game_number;  // sent as "gameid"
+
+struct LadderGame {
+  bool wgtour_game;
+  u32 game_number;
+};
+// The game that ends, as its start left it; both are clear afterwards.
+LadderGame ladder_game_take();
 
 // A live game starts / ends (result 1 for a win).
 void wgtour_game_start();

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/registration_notice.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
@@ -61,7 +62,7 @@ int wgt_login() {
   ++wgt_session.lock_stage;
   LoginPacket login{};
   login.wants_wgtour =
-      launcher_enabled != 0 && wgtour_login_switch != 0 && !quiet() && on_europe != 0 ? 1u : 0u;
+      launcher_enabled != 0 && wgtour_login_switch != 0 && !quiet() && realm_on_europe() ? 1u : 0u;
   login.realm_address = realm_detect();
   login.client_version = WGT_CLIENT_VERSION;
 

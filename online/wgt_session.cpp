@@ -7,6 +7,7 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 
 WgtSession wgt_session;
 
@@ -184,7 +185,7 @@ void wgt_logout() {
 }
 
 bool wgt_shutdown(u32 lock_wait_ms) {
-  detected_realm = 0;
+  realm_forget();
   // In the launcher's process start-up never ran: there is no lock and no connection.
   if (!wgt_session.lock_created) return true;
   if (!wgt_lock_try_acquire("logout", lock_wait_ms)) return false;

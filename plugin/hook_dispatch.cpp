@@ -38,19 +38,19 @@ u32 hook_dispatch_print_text(HookFrame* frame) {
 }
 
 u32 hook_dispatch_game_start(HookFrame* frame) {
-  game_start_frame = frame;
+  hook_frame_record(RoutineHook::game_start, frame);
   on_game_start();
   return return_to_caller();
 }
 
 u32 hook_dispatch_frame(HookFrame* frame) {
-  frame_frame = frame;
+  hook_frame_record(RoutineHook::frame, frame);
   on_frame();
   return return_to_caller();
 }
 
 u32 hook_dispatch_replay_saved(HookFrame* frame) {
-  replay_saved_frame = frame;
+  hook_frame_record(RoutineHook::replay_saved, frame);
   frame->eax = on_replay_saved();
   return return_to_caller();
 }
@@ -143,7 +143,7 @@ u32 hook_dispatch_overlay_refresh(HookFrame* frame) {
 // Plugin-user detection: the scan runs after the game's lobby routine; the resets and the
 // slot-left handler do their work and then let the game's routine run.
 u32 hook_dispatch_lobby_update(HookFrame* frame) {
-  lobby_update_frame = frame;
+  hook_frame_record(RoutineHook::lobby_update, frame);
   lobby_scan_hook();
   return return_to_caller();
 }
@@ -161,7 +161,7 @@ u32 hook_dispatch_lobby_slot_left(HookFrame* frame) {
 }
 
 u32 hook_dispatch_replay_block(HookFrame* frame) {
-  replay_block_frame = frame;
+  hook_frame_record(RoutineHook::replay_block, frame);
   frame->eax = on_replay_block(frame->argument(0), frame->argument(1), frame->argument(2), frame->argument(3));
   return code_address(vlk_return_16);
 }

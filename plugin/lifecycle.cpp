@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "online/im_bridge.h"
 #include "online/launcher_thread.h"
+#include "online/ladder_switch.h"
 #include "online/lobby.h"
 #include "online/servers.h"
 #include "online/upload.h"
@@ -108,15 +109,16 @@ bool start_up() {
   if (!check_game_version()) ask_to_continue_with_other_version();
 
   set_paths();
-  log_enabled = 1;
+  log_enable();
   command_table_init();
+  wgtour_login_start();
   config_log_init();
   wgt_connection_lock_init();
   chat_queue_init();
   lobby_lock_init();
   wgt_game_lock_init();
 
-  game_process = plat::current_process();
+  game_process_set(plat::current_process());
   install_patches();
   started = true;
   start_or_complain(start_up_thread, "Can not create the start-up thread");
@@ -149,7 +151,7 @@ bool plugin_entry(plat::ModuleHandle instance, u32 reason, bool process_ending) 
   if (reason == DLL_ATTACH && !host_is_game()) return true;  // the launcher's process
   // Set once, before the threads that read it start: the detach must not write it again under
   // them.
-  if (reason == DLL_ATTACH) module_handle = instance;
+  if (reason == DLL_ATTACH) plugin_module_set(instance);
   if (reason == DLL_DETACH) return tear_down(process_ending);
   if (reason != DLL_ATTACH) return true;
   return start_up();

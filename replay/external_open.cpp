@@ -3,8 +3,8 @@
 #include "core/game_access.h"
 #include "core/print.h"
 #include "core/product.h"
-#include "game/match_state.h"
 #include "platform/shell.h"
+#include "state/match_state.h"
 
 namespace {
 constexpr std::uintptr_t no_association = 31, incomplete_association = 27, last_error_value = 32;

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/text.h"
 #include "platform/unshared_file.h"
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 
 void rwt_integrity(std::FILE* file, const u8* payload, u32 length, IntegrityBlock* out) {
   u8 header[rwt_header_size];

@@ -1,9 +1,9 @@
 #include "replay/rwt_load.h"
 
-#include "commands/settings.h"
 #include "core/print.h"
 #include "platform/platform.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 
 void rwt_load(const char* path) {
   text_store_reset();

@@ -1,8 +1,8 @@
 #include "replay/rwt_playback.h"
 
 #include "core/game_access.h"
-#include "game/match_state.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
 
 namespace {
 

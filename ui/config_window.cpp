@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
@@ -11,6 +10,7 @@
 #include "core/tray_icon.h"
 #include "online/ladder_switch.h"
 #include "platform/gui.h"
+#include "state/settings.h"
 #include "ui/config_dialog.h"
 #include "ui/config_resources.h"
 #include "ui/tray_menu.h"
@@ -141,7 +141,7 @@ void config_window_loop() {
   plat::AcceleratorHandle accelerators = plat::accelerators_load(module_handle, IDR_CONFIG_ACCELERATORS);
   plat::Message message;
   while (plat::message_get(&message)) {
-    if (window_found != 0 && game_window_exists() == nullptr) break;  // the game is closing
+    if (game_window_found() && game_window_exists() == nullptr) break;  // the game is closing
     // The dialog keys (Tab, arrows) move among the dialog's controls.
     if (!plat::accelerator_translate(window, accelerators, &message) && !plat::dialog_message(config_dialog, &message)) {
       plat::message_translate(&message);

@@ -10,15 +10,11 @@
 VELKOR_TRAMPOLINE_HOOKS(VELKOR_DEFINE_SLOT)
 #undef VELKOR_DEFINE_SLOT
 
-u32 command_recorded_resume = 0;
-
-HookFrame* game_start_frame = nullptr;
-HookFrame* frame_frame = nullptr;
-HookFrame* replay_saved_frame = nullptr;
-HookFrame* replay_block_frame = nullptr;
-HookFrame* lobby_update_frame = nullptr;
-
 namespace {
+
+HookFrame* frames[static_cast<u32>(RoutineHook::count)] = {};
+
+HookFrame* frame_of(RoutineHook hook) { return frames[static_cast<u32>(hook)]; }
 
 // Runs a hooked routine for the game's caller: the caller's registers go in, and what the
 // routine leaves in them goes back to the caller. `popped`: argument bytes it removes.
@@ -38,13 +34,15 @@ u32 run_for_caller(HookFrame* frame, u32 slot, GameRoutine routine, std::initial
 
 }  // namespace
 
-void game_start_routine() { run_for_caller(game_start_frame, hook_slot_game_start, game::game_start); }
-void game_frame_routine() { run_for_caller(frame_frame, hook_slot_frame, game::game_frame); }
+void hook_frame_record(RoutineHook hook, HookFrame* frame) { frames[static_cast<u32>(hook)] = frame; }
+
+void game_start_routine() { run_for_caller(frame_of(RoutineHook::game_start), hook_slot_game_start, game::game_start); }
+void game_frame_routine() { run_for_caller(frame_of(RoutineHook::frame), hook_slot_frame, game::game_frame); }
 u32 game_replay_saved_routine() {
-  return run_for_caller(replay_saved_frame, hook_slot_replay_saved, game::game_replay_saved);
+  return run_for_caller(frame_of(RoutineHook::replay_saved), hook_slot_replay_saved, game::game_replay_saved);
 }
-void game_lobby_update_routine() { run_for_caller(lobby_update_frame, hook_slot_lobby_update, game::game_lobby_update); }
+void game_lobby_update_routine() { run_for_caller(frame_of(RoutineHook::lobby_update), hook_slot_lobby_update, game::game_lobby_update); }
 u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4) {
-  return run_for_caller(replay_block_frame, hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
+  return run_for_caller(frame_of(RoutineHook::replay_block), hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
                         16);
 }

@@ -5,11 +5,9 @@
 // inside themselves), and where the command-recorded jump's displaced bytes continue.
 #include "core/x86/hook_frame.h"
 
-extern HookFrame* game_start_frame;
-extern HookFrame* frame_frame;
-extern HookFrame* replay_saved_frame;
-extern HookFrame* replay_block_frame;
-extern HookFrame* lobby_update_frame;
+enum class RoutineHook : u32 { game_start, frame, replay_saved, replay_block, lobby_update, count };
+void hook_frame_record(RoutineHook hook, HookFrame* frame);
 
-// Set by install_patches: the copy of the game's bytes displaced by the command-recorded jump.
+// Set by install_patches (install_patches.cpp): the copy of the game's bytes displaced by the
+// command-recorded jump.
 extern u32 command_recorded_resume;

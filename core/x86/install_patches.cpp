@@ -11,6 +11,8 @@
 #include "core/patch_engine.h"
 #include "core/x86_encoding.h"
 
+u32 command_recorded_resume = 0;
+
 namespace {
 
 enum class Kind { hook, call, jump, bytes };
@@ -147,5 +149,5 @@ void install_patches() {
   }
   chat_print(PRINT_LOG, "Game patches installed in %lu ms",
              static_cast<unsigned long>(plat::tick_count() - install_started_at));
-  patches_installed = 1;
+  patches_installed_mark();
 }

@@ -11,7 +11,9 @@
 #include "commands/command_table.h"
 #include "commands/handlers.h"
 #include "fuzz/fuzz_support.h"
-#include "game/match_state.h"
+#include "game/game_commands.h"
+#include "plugin/wiring.h"
+#include "state/match_state.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ void checked_handler(CommandValue value, u32 no_argument, u32 index) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_game_start();
+  subsystems_connect();  // every row with its handler, as at the plugin's start-up
   for (u32 i = 0; i < COMMAND_COUNT; ++i) {
     checked_table[i] = command_table[i];
     if (checked_table[i].handler != nullptr) checked_table[i].handler = checked_handler;

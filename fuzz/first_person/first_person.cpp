@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "commands/settings.h"
 #include "core/game_window.h"
 #include "fuzz/fuzz_support.h"
 #include "game/first_person.h"
-#include "game/match_state.h"
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "game/match_state.h"
 #include "core/print.h"
+#include "fuzz/fuzz_support.h"
 #include "online/im_bridge.h"
+#include "state/match_state.h"
 #include "tests/support/fake_game.h"
 
 namespace {

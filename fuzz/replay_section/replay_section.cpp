@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "replay/export_format.h"
 #include "replay/rwt_load.h"
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 
 namespace {
 

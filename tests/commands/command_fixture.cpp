@@ -5,9 +5,9 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/text.h"
-#include "game/match_state.h"
 #include "online/ladder_switch.h"
 #include "platform/standin/stand_in.h"
+#include "state/match_state.h"
 #include "tests/support/fake_game.h"
 
 void CommandTest::SetUp() {
@@ -66,4 +66,5 @@ void CommandTest::out_of_game() {
 void CommandTest::start_with_file(const std::string& content) {
   dir.write("Velkor.ini", content);
   command_table_init();
+  wgtour_login_start();  // as the plugin's start-up follows it
 }

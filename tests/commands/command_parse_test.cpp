@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/command_parse.h"
-#include "commands/settings.h"
+#include "state/settings.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

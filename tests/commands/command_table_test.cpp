@@ -5,8 +5,8 @@
 
 #include "commands/command_table.h"
 #include "commands/handlers.h"
-#include "commands/settings.h"
 #include "core/product.h"
+#include "state/settings.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

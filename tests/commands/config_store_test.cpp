@@ -7,9 +7,9 @@
 
 #include "commands/command_parse.h"
 #include "commands/config_store.h"
-#include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "online/ladder_switch.h"
+#include "state/settings.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {
@@ -89,6 +89,7 @@ TEST_F(ConfigStore, OnlyExactlyZeroOrOneIsABoolean) {
 TEST_F(ConfigStore, AlwayswgtIsCopiedToTheSwitchOnlyAtStartUp) {
   wgtour_login_switch = 1;
   command_table_init();
+  wgtour_login_start();
   EXPECT_EQ(wgtour_login_switch, 0u) << "the default is copied too";
   command_parse("/alwayswgt on");
   EXPECT_EQ(alwayswgt, 1u);

@@ -8,7 +8,7 @@
 
 #include "commands/command_parse.h"
 #include "core/game_map.h"
-#include "game/match_state.h"
+#include "state/match_state.h"
 #include "tests/commands/command_fixture.h"
 #include "tests/support/fake_game.h"
 

@@ -7,10 +7,10 @@
 
 #include "commands/command_parse.h"
 #include "commands/config_store.h"
-#include "commands/settings.h"
-#include "game/match_state.h"
 #include "online/ladder_switch.h"
 #include "platform/platform.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

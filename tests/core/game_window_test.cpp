@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/chat_box_editor.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
 #include "core/tray_icon.h"
-#include "game/match_state.h"
 #include "platform/standin/stand_in.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,7 +39,7 @@ class GameWindow : public ::testing::Test {
     stand_in::reset();
     text_store_reset();
     reached_game.clear();
-    history_browsing = 0;
+    chat_box_browse_end();
     unshift = 0;
     match = MatchState{};
     match.is_live_game = 1;
@@ -128,11 +128,11 @@ TEST_F(GameWindow, BrowsingTheHistoryBringsTheTypedTextBack) {
   EXPECT_EQ(box_text(), "two");
   key(DOWN);
   EXPECT_EQ(box_text(), "three");
-  EXPECT_EQ(history_browsing, 1u);
+  EXPECT_EQ(chat_box_browsing(), 1u);
   key(DOWN);  // past the newest line
   EXPECT_EQ(box_text(), "typed");
   EXPECT_EQ(box_cursor(), 3u);
-  EXPECT_EQ(history_browsing, 0u);
+  EXPECT_EQ(chat_box_browsing(), 0u);
   EXPECT_TRUE(reached_game.empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(GameWindow, EnterAndEscapeEndBrowsingAndResyncTheHistory) {
     key(UP);
     EXPECT_EQ(box_text(), "one");
     key(end_key);
-    EXPECT_EQ(history_browsing, 0u);
+    EXPECT_EQ(chat_box_browsing(), 0u);
     EXPECT_EQ(reached_game.back(), (Message{plat::WM_KEYDOWN_, end_key})) << "the game still gets the key";
     open_box("", 0);
     key(UP);

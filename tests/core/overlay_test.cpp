@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/overlay.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace {

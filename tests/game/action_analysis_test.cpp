@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "game/action_analysis.h"
 #include "game/actions.h"
-#include "game/match_state.h"
 #include "game/names.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace {

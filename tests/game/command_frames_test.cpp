@@ -13,7 +13,7 @@
 #include "core/print.h"
 #include "game/actions.h"
 #include "game/command_frames.h"
-#include "game/match_state.h"
+#include "state/match_state.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 

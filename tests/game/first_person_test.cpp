@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "game/actions.h"
 #include "game/first_person.h"
-#include "game/match_state.h"
 #include "platform/standin/stand_in.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace {

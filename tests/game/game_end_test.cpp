@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "game/game_end.h"
 #include "game/game_events.h"
@@ -15,6 +14,7 @@
 #include "online/upload.h"
 #include "online/wgt_session.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
 

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/game_window.h"
 #include "core/patch_engine.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "game/game_events.h"
-#include "game/match_state.h"
 #include "game/observer.h"
-#include "platform/standin/stand_in.h"
 #include "platform/platform.h"
+#include "platform/standin/stand_in.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/temp_dir.h"
 

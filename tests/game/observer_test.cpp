@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/overlay.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "game/match_state.h"
 #include "game/observer.h"
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
+#include "state/match_state.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace {

@@ -67,8 +67,7 @@ void OnlineTest::SetUp() {
   servers = servers_default();
   launcher_enabled = 1;
   wgtour_login_switch = 0;
-  on_europe = 0;
-  detected_realm = 0;
+  realm_leave();
   prescan_count = 0;
   wgt_session.quiet = 0;
   wgt_session.logged_in = 0;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
 #include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "platform/standin/stand_in.h"
+#include "state/settings.h"
 #include "tests/online/online_fixture.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(RealmTable, MessagesAndEffects) {
     restart();
     realm_announce(c.address);
     EXPECT_EQ(bnet_lines(), c.lines);
-    EXPECT_EQ(on_europe, 0);
+    EXPECT_FALSE(realm_on_europe());
     EXPECT_EQ(wgt_session.quiet, 0);
   }
 
@@ -89,13 +89,13 @@ TEST_F(RealmTable, MessagesAndEffects) {
 TEST_F(RealmTable, EuropeSetsItsFlagAndWithAlwayswgtTheLoginSwitch) {
   realm_announce(dotted(127, 0, 0, 44));
   EXPECT_EQ(bnet_lines(), Lines{"You have connected to Europe"});
-  EXPECT_EQ(on_europe, 1);
+  EXPECT_TRUE(realm_on_europe());
   EXPECT_EQ(wgtour_login_switch, 0u);
 
-  on_europe = 0;
+  realm_europe_set(false);
   alwayswgt = 1;
   realm_announce(dotted(127, 0, 0, 44));
-  EXPECT_EQ(on_europe, 1);
+  EXPECT_TRUE(realm_on_europe());
   EXPECT_EQ(wgtour_login_switch, 1u);
   alwayswgt = 0;
 }

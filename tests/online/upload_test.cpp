@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/servers.h"
 #include "online/upload.h"
 #include "online/wgt_session.h"
@@ -21,6 +21,7 @@
 #include "platform/standin/stand_in.h"
 #include "replay/rwt_embed.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 #include "tests/online/php_peer.h"
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
@@ -44,7 +45,7 @@ class UploadBase : public ::testing::Test {
     log_banner_written = false;
     patches_installed = 0;
     servers = servers_default();
-    detected_realm = 0;
+    realm_set(0);
     launcher_enabled = 1;
     thread_started = 1;
     wgt_session.logged_in = 0;
@@ -298,7 +299,7 @@ TEST_F(Upload, AGameOnRusSrvGoesToTheRsHostWithItsGameNumberAndRsLines) {
     PhpPeer gone;
     servers.ladder_web = gone.web_host();  // the ladder's host would refuse
   }
-  detected_realm = servers.rusrv;
+  realm_set(servers.rusrv);
   peer.plan("500 ok ok");
   const u32 game_number_rs = 1765584123u;
   upload(game_number_rs, put_replay("game.rep", replay_bytes(7000, 34)));
@@ -311,14 +312,14 @@ TEST_F(Upload, AGameOnRusSrvGoesToTheRsHostWithItsGameNumberAndRsLines) {
   // Another realm: the ladder's host.
   servers.ladder_web = peer.web_host();
   servers.rs_web = servers_default().rs_web;
-  detected_realm = servers.europe | 5;
+  realm_set(servers.europe | 5);
   upload(35, put_replay("other.rep", "abc"));
   EXPECT_EQ(peer.replay(35), "abc");
   EXPECT_TRUE(logged("[WGT] Replay upload finished..."));
 
   // No realm known, with the RusSrv address set to 0: no RusSrv game, the ladder's host.
   servers.rusrv = 0;
-  detected_realm = 0;
+  realm_set(0);
   upload(36, put_replay("third.rep", "abcd"));
   EXPECT_EQ(peer.replay(36), "abcd");
   EXPECT_EQ(count_lines("[WGT] Replay upload finished..."), 2);

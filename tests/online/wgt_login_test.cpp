@@ -9,6 +9,7 @@
 #include "core/game_map.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/registration_notice.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -31,7 +32,7 @@ class WgtLogin : public OnlineTest {
   }
   // On Europe with "Log to WGTour": the client asks for a WGTour session.
   void want_wgtour() {
-    on_europe = 1;
+    realm_europe_set(true);
     wgtour_login_switch = 1;
   }
   int connect_and_login() {
@@ -83,7 +84,7 @@ TEST_F(WgtLogin, WithoutAWgtourSessionTheKeyIsOne) {
     PeerProcess& p = ladder({"--key", "4242"});
     launcher_enabled = c.enabled;
     wgtour_login_switch = c.login_switch;
-    on_europe = c.europe;
+    realm_europe_set(c.europe != 0);
     wgt_session.quiet = c.quiet;
     EXPECT_EQ(connect_and_login(), 1) << c.what;
     EXPECT_TRUE(p.wait_for("login Alice wants_wgtour=0")) << c.what;

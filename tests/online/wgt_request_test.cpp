@@ -11,6 +11,7 @@
 #include "core/md5_text.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/wgt_packets.h"
 #include "online/wgt_session.h"
 #include "platform/standin/stand_in.h"
@@ -28,7 +29,7 @@ class WgtRequest : public OnlineTest {
     EXPECT_TRUE(peer->ready());
     use_ladder(*peer);
     if (wgtour) {
-      on_europe = 1;
+      realm_europe_set(true);
       wgtour_login_switch = 1;
     }
     EXPECT_TRUE(wgt_connect());

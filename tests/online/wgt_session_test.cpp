@@ -16,6 +16,7 @@
 #include "core/game_map.h"
 #include "online/ladder_switch.h"
 #include "online/launcher_thread.h"
+#include "online/realm.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
 #include "tests/online/online_fixture.h"
@@ -343,10 +344,10 @@ TEST_F(WgtSession, ShutdownLeavesTheLogOutOutWhileAnotherThreadKeepsTheLock) {
     wgt_lock_release(false);
   });
   while (!taken) plat::sleep_ms(1);
-  detected_realm = 0x7F000005;
+  realm_set(0x7F000005);
   EXPECT_FALSE(wgt_shutdown(100));
   EXPECT_FALSE(wgt_shutdown(0));
-  EXPECT_EQ(detected_realm, 0u);
+  EXPECT_EQ(realm_address(), 0u);
   EXPECT_NE(wgt_session.socket, plat::invalid_socket) << "not logged out";
   EXPECT_EQ(holder(), "requestPlayer");
   EXPECT_TRUE(bnet_lines().empty()) << "no lock message: the caller reports";
@@ -364,17 +365,17 @@ TEST_F(WgtSession, ShutdownForgetsTheRealmAndLogsOutOnlyWhereStartUpCreatedTheLo
   ASSERT_TRUE(peer.ready());
   use_ladder(peer);
   ASSERT_TRUE(wgt_connect());
-  detected_realm = 0x7F000005;
+  realm_set(0x7F000005);
   EXPECT_TRUE(wgt_shutdown(0));
-  EXPECT_EQ(detected_realm, 0u);
+  EXPECT_EQ(realm_address(), 0u);
   EXPECT_EQ(wgt_session.socket, plat::invalid_socket);
   EXPECT_EQ(bnet_lines(), Lines{"Logged out from server"});
 
   // The launcher's process: detach without start-up.
   wgt_session.lock_created = false;
-  detected_realm = 0x7F000005;
+  realm_set(0x7F000005);
   EXPECT_TRUE(wgt_shutdown(0));
-  EXPECT_EQ(detected_realm, 0u);
+  EXPECT_EQ(realm_address(), 0u);
   EXPECT_EQ(bnet_lines().size(), 1u) << "no logout without the lock";
   wgt_session.lock_created = true;
 }

@@ -12,9 +12,9 @@
 #include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "game/match_state.h"
 #include "online/im_bridge.h"
 #include "platform/standin/stand_in.h"
+#include "state/match_state.h"
 #include "tests/support/fake_game.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "platform/standin/stand_in.h"
 #include "replay/rwt_integrity.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 #include "tests/support/fake_game.h"
 
 namespace rwt_test {

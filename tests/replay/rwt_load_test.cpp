@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/plugin_state.h"
 #include "replay/rwt_load.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 #include "tests/replay/replay_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/game_map.h"
-#include "game/match_state.h"
 #include "replay/rwt_playback.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
 #include "tests/replay/replay_support.h"
 
 namespace {

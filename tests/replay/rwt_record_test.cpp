@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
 #include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "replay/rwt_embed.h"
 #include "replay/rwt_load.h"
 #include "replay/rwt_record.h"
 #include "replay/text_store.h"
+#include "state/settings.h"
 #include "tests/replay/replay_support.h"
 #include "tests/support/fake_game.h"
 

@@ -12,11 +12,11 @@
 #include "commands/command_parse.h"
 #include "core/game_map.h"
 #include "core/product.h"
-#include "game/match_state.h"
 #include "platform/standin/stand_in.h"
 #include "replay/rwt_load.h"
 #include "replay/text_export.h"
 #include "replay/text_store.h"
+#include "state/match_state.h"
 #include "tests/replay/replay_support.h"
 
 namespace {

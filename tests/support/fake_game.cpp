@@ -12,7 +12,7 @@
 #include "core/hooks.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
-#include "game/match_state.h"
+#include "state/match_state.h"
 
 namespace {
 

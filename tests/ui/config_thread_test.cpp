@@ -1,11 +1,11 @@
 #include <thread>
 
-#include "commands/settings.h"
 #include "core/game_window.h"
 #include "core/print.h"
 #include "online/ladder_switch.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"
+#include "state/settings.h"
 #include "tests/ui/config_fixture.h"
 #include "ui/config_dialog.h"
 #include "ui/config_resources.h"

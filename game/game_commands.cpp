@@ -1,7 +1,7 @@
-// The in-game actions: the enemy-selection report and the replay snapshot.
+#include "game/game_commands.h"
+
 #include <cstring>
 
-#include "commands/handlers.h"
 #include "core/game_access.h"
 #include "core/game_calls.h"
 #include "core/game_map.h"
@@ -9,8 +9,9 @@
 #include "core/print.h"
 #include "core/text.h"
 #include "game/action_analysis.h"
-#include "game/match_state.h"
+#include "game/first_person.h"
 #include "platform/platform.h"
+#include "state/match_state.h"
 
 namespace {
 constexpr char snapshot_name[] = "booyah";
@@ -20,8 +21,7 @@ void handle_enemyselects(CommandValue, u32, u32) {
   if (in_game()) enemy_select_report();
 }
 
-// The running game's replay as it stands, saved by the game as maps\replays\booyah.rep (the
-// former snapshot is deleted first). The game's save routine alone decides about the text.
+// The former snapshot is deleted first; the game's save routine alone decides about the text.
 void handle_saverep(CommandValue, u32, u32) {
   if (!in_game() || match.is_live_game == 0) {
     chat_print(PRINT_INFO, "Note: you are not recording a replay.");
@@ -34,3 +34,5 @@ void handle_saverep(CommandValue, u32, u32) {
   game_save_replay();
   chat_print(PRINT_INFO, "Replay snapshot saved.");
 }
+
+void handle_fpnext(CommandValue, u32, u32) { fpnext(); }

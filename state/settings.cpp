@@ -1,4 +1,4 @@
-#include "commands/settings.h"
+#include "state/settings.h"
 
 volatile u32 rwtrecord = 0;
 volatile u32 rwtplay = 0;

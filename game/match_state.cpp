@@ -1,3 +1,0 @@
-#include "game/match_state.h"
-
-MatchState match = {};

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""The plugin's layers, checked by its includes: a file includes headers of its own layer and of
-the layers below, never of one above.
+"""The plugin's layers, checked by its includes and its shared variables.
+
+Includes: a file includes headers of its own layer and of the layers below, never of one above.
 
     plugin/                      entry points, start-up, the hook dispatchers: wire all below
     game/  online/  ui/          the subsystems
-    replay/  commands/           Replay With Text; settings and the chat commands
+    replay/  commands/           Replay With Text; the command table and the settings commands
     core/                        game access, printing and the debug log, windows, patch engine
+    state/                       the words every layer reads: the settings, the match state
     platform/                    the operating-system seam (win32/ and standin/)
 
 A lower layer that must tell a higher one offers a hook, which plugin/ sets at start-up.
-CROSSINGS lists the includes that still reach upwards; a new one fails this check.
+
+Shared variables: a variable that a header declares `extern` has one owner, the file that
+defines it. Only the owner assigns it as a whole (=, a compound assignment, ++, --, or an
+atomic's store, exchange or fetch_*); the others read it, or change it through the owner's
+functions. A record's fields are its subsystem's to fill and are not counted. An `extern` of a
+variable defined in another folder fails too.
 Usage: check_includes.py SOURCE_DIR
 """
 import pathlib
@@ -18,69 +25,89 @@ import sys
 
 LAYERS = {
     "platform": 0,
-    "core": 1,
-    "replay": 2,
-    "commands": 2,
-    "game": 3,
-    "online": 3,
-    "ui": 3,
-    "plugin": 4,
-}
-
-# (file, included header): upward includes that remain, each a shared state or service that
-# sits in a higher folder than some of its readers.
-CROSSINGS = {
-    # The settings words live beside the commands that change them.
-    ("core/game_window.cpp", "commands/settings.h"),
-    ("core/overlay.cpp", "commands/settings.h"),
-    # The chat box editor and the game window browse the recorded chat lines.
-    ("core/chat_box_editor.cpp", "replay/rwt_playback.h"),
-    ("core/chat_box_editor.cpp", "replay/text_store.h"),
-    ("core/game_window.cpp", "replay/rwt_playback.h"),
-    # Replay and commands read the match state (in a game, in a replay).
-    ("replay/external_open.cpp", "game/match_state.h"),
-    ("replay/rwt_playback.cpp", "game/match_state.h"),
-    ("commands/game_action_handlers.cpp", "game/match_state.h"),
-    ("commands/setting_handlers.cpp", "game/match_state.h"),
-    # Chat commands that act on a subsystem.
-    ("commands/action_handlers.cpp", "game/first_person.h"),
-    ("commands/action_handlers.cpp", "online/im_bridge.h"),
-    ("commands/game_action_handlers.cpp", "game/action_analysis.h"),
-    ("commands/command_table_init.cpp", "online/ladder_switch.h"),
-    ("commands/setting_handlers.cpp", "online/ladder_switch.h"),
+    "state": 1,
+    "core": 2,
+    "replay": 3,
+    "commands": 3,
+    "game": 4,
+    "online": 4,
+    "ui": 4,
+    "plugin": 5,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# `extern TYPE NAME;` or `extern TYPE NAME[SIZE];`, not `extern "C"` nor a function.
+EXTERN = re.compile(r'^\s*extern\s+(?!"C")[^;()]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*;', re.M)
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
 
 
 def layer_of(path):
     return LAYERS.get(path.split("/", 1)[0])
 
 
-def main():
-    root = pathlib.Path(sys.argv[1])
-    failures = []
-    seen = set()
+def folder_of(path):
+    return path.rsplit("/", 1)[0]
+
+
+def sources(root):
     for folder in LAYERS:
         for source in sorted((root / folder).rglob("*")):
-            if source.suffix not in (".cpp", ".h", ".in"):
+            if source.suffix in (".cpp", ".h", ".in"):
+                yield source.relative_to(root).as_posix(), source.read_text(encoding="utf-8")
+
+
+def include_failures(files):
+    failures = []
+    for name, text in files.items():
+        own = layer_of(name)
+        for number, line in enumerate(text.splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
                 continue
-            name = source.relative_to(root).as_posix()
-            own = layer_of(name)
-            for number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                header = match.group(1)
-                other = layer_of(header)
-                if other is None or other <= own:
-                    continue
-                if (name, header) in CROSSINGS:
-                    seen.add((name, header))
-                    continue
-                failures.append(f"{name}:{number}: includes {header}, a layer above it")
-    for name, header in sorted(CROSSINGS - seen):
-        failures.append(f"{name}: no longer includes {header}: take it off CROSSINGS")
+            other = layer_of(match.group(1))
+            if other is not None and other > own:
+                failures.append(f"{name}:{number}: includes {match.group(1)}, a layer above it")
+    return failures
+
+
+def defines(code, variable):
+    # A definition starts a line with its type: `TYPE NAME = ...;`, `TYPE NAME{...};`, `TYPE NAME;`.
+    return re.search(r'^(?!extern\b)[A-Za-z_][\w:<>, *&]*?[\s*&]' + variable + r'\s*(?:\[[^\]]*\]\s*)*[={;]',
+                     code, re.M) is not None
+
+
+def assigns(code, variable):
+    # The whole variable (or an element of it), not a field of it nor a member of something else.
+    name = r'(?<![\w.>:])' + variable + r'\b'
+    return re.search(name + r'\s*(?:\[[^\]]*\]\s*)*(?:=(?!=)|[-+*/%|&^]=|<<=|>>=|\+\+|--)'
+                     r'|(?:\+\+|--)\s*' + variable + r'\b(?!\s*(?:\.|->))'
+                     r'|' + name + r'\s*\.\s*(?:store|exchange|fetch_\w+)\s*\(', code) is not None
+
+
+def variable_failures(files):
+    code = {name: COMMENT.sub("", text) for name, text in files.items()}
+    declared = {}  # variable -> the files that declare it extern
+    for name, text in code.items():
+        for match in EXTERN.finditer(text):
+            declared.setdefault(match.group(1), []).append(name)
+    failures = []
+    for variable, declarers in sorted(declared.items()):
+        owners = [name for name, text in code.items() if name.endswith(".cpp") and defines(text, variable)]
+        if len(owners) != 1:
+            continue  # defined outside the plugin's folders (a test's, a build's), or not a variable
+        owner = owners[0]
+        for declarer in declarers:
+            if folder_of(declarer) != folder_of(owner):
+                failures.append(f"{declarer}: declares {variable}, which {owner} defines, in another folder")
+        for name, text in code.items():
+            if name != owner and assigns(text, variable):
+                failures.append(f"{name}: assigns {variable}, which {owner} owns")
+    return failures
+
+
+def main():
+    files = dict(sources(pathlib.Path(sys.argv[1])))
+    failures = include_failures(files) + variable_failures(files)
     for failure in failures:
         print(failure)
     print(f"{len(failures)} problem(s)" if failures else "layers hold")

@@ -52,7 +52,7 @@ u32 bnet_pass() {
     wgt_session.quiet = 0;
     realm_announce(realm);  // a realm still unknown (0) is looked for again in the next pass
   }
-  if (realm_address() != 0 && realm_address() == servers.rusrv) {
+  if (u32 realm = realm_address(); realm != 0 && realm == servers.rusrv) {
     rs_step(account);
     return rs_pass_ms;
   }

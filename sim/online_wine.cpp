@@ -13,6 +13,7 @@
 #include "platform/net.h"
 #include "sim/online.h"
 #include "sim/other_process_wine.h"
+#include "sim/window_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -139,17 +140,10 @@ void chat_screen(bool shown) {
   if (chat_dialog != nullptr) DestroyWindow(chat_dialog);
   chat_dialog = nullptr;
   if (!shown) return;
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA dialog_class{};
-    dialog_class.lpfnWndProc = DefWindowProcA;
-    dialog_class.hInstance = instance;
-    dialog_class.lpszClassName = "SDlgDialog";
-    registered = RegisterClassA(&dialog_class) != 0;
-  }
-  chat_dialog = CreateWindowExA(0, "SDlgDialog", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, instance, nullptr);
+  chat_dialog = create_top_level_window({.class_name = "SDlgDialog", .class_procedure = DefWindowProcA, .title = "",
+                                         .style = WS_POPUP, .extended_style = 0, .width = 640, .height = 480});
   if (chat_dialog == nullptr) return;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   // Children are linked in the order they are made: the first is the dialog's first child.
   for (int child = 1; child <= chat_screen_children; ++child) {
     bool list = child == chat_list_child;

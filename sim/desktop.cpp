@@ -29,10 +29,6 @@ void create_other_process_window(const std::string& class_name) {
   stand_in::create_other_process_window(class_name.c_str());
 }
 
-void set_keyboard_layout(bool french) {
-  stand_in::set_keyboard_layout(french ? stand_in::KeyboardLayout::french : stand_in::KeyboardLayout::us);
-}
-
 void explorer_restart() { stand_in::explorer_restart(); }
 
 }  // namespace sim

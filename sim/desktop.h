@@ -18,8 +18,6 @@ void create_other_process_window(const std::string& class_name);
 // shows the window until it is ended.
 inline constexpr char other_window_option[] = "--other-window";
 [[noreturn]] void show_other_process_window(const char* class_name);
-// The keyboard layout the system maps keys with: French (AZERTY) or US.
-void set_keyboard_layout(bool french);
 // The shell (with the taskbar) ends and starts again, as after a crash of explorer.exe.
 void explorer_restart();
 

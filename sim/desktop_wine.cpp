@@ -3,6 +3,7 @@
 
 #include "sim/desktop.h"
 #include "sim/other_process_wine.h"
+#include "sim/window_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -11,15 +12,11 @@ namespace {
 
 constexpr DWORD other_window_wait_ms = 30000;  // a Wine process under qemu takes seconds to start
 
-HWND create_top_level(const std::string& class_name, DWORD extended_style) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA window_class{};
-  window_class.lpfnWndProc = DefWindowProcA;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = class_name.c_str();
-  RegisterClassA(&window_class);  // fails harmlessly when the class is registered already
-  return CreateWindowExA(extended_style, class_name.c_str(), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                         nullptr, instance, nullptr);
+// Another program's window, in this process or in the other one.
+HWND program_window(const std::string& class_name, DWORD extended_style) {
+  return create_top_level_window({.class_name = class_name.c_str(), .class_procedure = DefWindowProcA, .title = "",
+                                  .style = WS_POPUP | WS_VISIBLE, .extended_style = extended_style, .width = 100,
+                                  .height = 100});
 }
 
 struct OtherSearch {
@@ -42,7 +39,7 @@ BOOL CALLBACK find_other(HWND window, LPARAM search_address) {
 }  // namespace
 
 void create_program_window(const std::string& class_name) {
-  if (create_top_level(class_name, 0) == nullptr) say("window-create " + class_name + ": error " + std::to_string(GetLastError()));
+  if (program_window(class_name, 0) == nullptr) say("window-create " + class_name + ": error " + std::to_string(GetLastError()));
 }
 
 // The other process shows its window above every other (a second game in front of this one),
@@ -62,7 +59,7 @@ void create_other_process_window(const std::string& class_name) {
 }
 
 void show_other_process_window(const char* class_name) {
-  if (create_top_level(class_name, WS_EX_TOPMOST) == nullptr) ExitProcess(2);
+  if (program_window(class_name, WS_EX_TOPMOST) == nullptr) ExitProcess(2);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   ExitProcess(0);

@@ -60,9 +60,4 @@ void window_wait_for_subclass(plat::WindowHandle window, plat::WindowProc proced
 // The system's record of a key going down or up.
 void key_state(u32 message, u32 virtual_key);
 
-// ---- the scenario ----
-// Whether this side cannot play a scenario action on the system around the game (it is the x86
-// stand-in's model only).
-bool unplayed(const std::string& action);
-
 }  // namespace sim::host

@@ -211,8 +211,6 @@ void key_state(u32 message, u32 virtual_key) {
   if (message == plat::WM_KEYUP_) stand_in::release_key(virtual_key);
 }
 
-bool unplayed(const std::string&) { return false; }
-
 }  // namespace host
 
 // The pointer and the focus: the stand-in's window system only, so far.

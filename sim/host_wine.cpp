@@ -16,6 +16,7 @@
 #include "sim/lock.h"
 #include "sim/online.h"
 #include "sim/routines.h"
+#include "sim/window_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -273,18 +274,10 @@ bool plugin_loaded(const std::string& file) {
 }
 
 plat::WindowHandle window_create(plat::WindowProc procedure) {
-  static bool registered = false;
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (!registered) {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = DefWindowProcA;
-    window_class.hInstance = instance;
-    window_class.lpszClassName = "SWarClass";
-    registered = RegisterClassA(&window_class) != 0;
-  }
   game_window_procedure = procedure;
-  HWND window = CreateWindowExA(0, "SWarClass", "Brood War", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                                instance, nullptr);
+  HWND window = create_top_level_window({.class_name = "SWarClass", .class_procedure = DefWindowProcA,
+                                         .title = "Brood War", .style = WS_POPUP | WS_VISIBLE, .extended_style = 0,
+                                         .width = 640, .height = 480});
   if (window == nullptr) return nullptr;
   SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_procedure));
   SetForegroundWindow(window);

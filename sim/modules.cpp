@@ -26,12 +26,4 @@ bool set_file_attribute(const std::string& path, const std::string& attribute) {
   return true;
 }
 
-void set_library_missing(const std::string& name, bool missing) {
-  stand_in::set_library_missing(name.c_str(), missing);
-}
-
-void set_function_missing(const std::string& name, bool missing) {
-  stand_in::set_function_missing(name.c_str(), missing);
-}
-
 }  // namespace sim

@@ -8,10 +8,6 @@ namespace sim {
 // Loads the library file NAME of the game folder (or, when the folder has none, the one beside
 // starcraft-sim, where the build puts its test library) into the process.
 bool load_module(const std::string& name);
-// Whether the system lacks a library, or a function of its libraries, from now on (as an older
-// Windows does).
-void set_library_missing(const std::string& name, bool missing);
-void set_function_missing(const std::string& name, bool missing);
 // hidden, system or normal: the attribute of a file or folder of the game folder.
 bool set_file_attribute(const std::string& path, const std::string& attribute);
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/net.h"
+#include "platform/win32/endpoint.h"
 #include "sim/online.h"
 #include "sim/other_process_wine.h"
+#include "sim/window_wine.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -38,18 +40,10 @@ void close_connection(Connection* c) {
   }
 }
 
-sockaddr_in endpoint(u32 address, u16 port) {
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(address);
-  return at;
-}
-
 SOCKET listen_at(u32 address, u16 port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return s;
-  sockaddr_in at = endpoint(address, port);
+  sockaddr_in at = plat::endpoint(address, port);
   if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(s, 1) != 0) {
     closesocket(s);
     return INVALID_SOCKET;
@@ -81,8 +75,8 @@ std::string open_connection(const std::string& address, Connection* c) {
   std::string problem = listen_in_block(address, static_cast<u16>(bnet_port), c, &chosen);
   if (!problem.empty()) return problem;
   c->client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in from = endpoint(chosen, 0);
-  sockaddr_in to = endpoint(chosen, static_cast<u16>(bnet_port));
+  sockaddr_in from = plat::endpoint(chosen, 0);
+  sockaddr_in to = plat::endpoint(chosen, static_cast<u16>(bnet_port));
   if (c->client == INVALID_SOCKET || bind(c->client, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       connect(c->client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
       (c->server = accept(c->listener, nullptr, nullptr)) == INVALID_SOCKET) {
@@ -139,17 +133,10 @@ void chat_screen(bool shown) {
   if (chat_dialog != nullptr) DestroyWindow(chat_dialog);
   chat_dialog = nullptr;
   if (!shown) return;
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA dialog_class{};
-    dialog_class.lpfnWndProc = DefWindowProcA;
-    dialog_class.hInstance = instance;
-    dialog_class.lpszClassName = "SDlgDialog";
-    registered = RegisterClassA(&dialog_class) != 0;
-  }
-  chat_dialog = CreateWindowExA(0, "SDlgDialog", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, instance, nullptr);
+  chat_dialog = create_top_level_window({.class_name = "SDlgDialog", .class_procedure = DefWindowProcA, .title = "",
+                                         .style = WS_POPUP, .extended_style = 0, .width = 640, .height = 480});
   if (chat_dialog == nullptr) return;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   // Children are linked in the order they are made: the first is the dialog's first child.
   for (int child = 1; child <= chat_screen_children; ++child) {
     bool list = child == chat_list_child;
@@ -191,7 +178,7 @@ void hold_connection(const char* address, const char* port) {
   u32 number = static_cast<u32>(std::strtoul(port, nullptr, 10));
   if (!start_winsock() || !plat::parse_ipv4(address, &at)) ExitProcess(2);
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in to = endpoint(at, static_cast<u16>(number));
+  sockaddr_in to = plat::endpoint(at, static_cast<u16>(number));
   if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ExitProcess(3);
   Sleep(INFINITE);
   ExitProcess(0);

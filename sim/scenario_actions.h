@@ -2,6 +2,7 @@
 // What the scenario language's parts share: a line split into its action and the rest, the
 // number parsers, and the actions that the system under the game decides.
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -25,5 +26,12 @@ inline constexpr char stand_in_only_action[] = "stand-in-only";
 // An action that is not the same on every system under the game; empty when it ran, otherwise
 // what is wrong (an unknown action, or one this build cannot play yet).
 std::string run_host_action(const ScenarioLine& line);
+
+// The actions that only the x86 stand-in's model plays: keyboard layouts (Wine's null display
+// driver keeps the US layout) and libraries or functions the system lacks (as an older Windows
+// does). run_host_action hands them to run_model_only_action: the x86 build plays them
+// (sim/scenario_model.cpp), the Windows build stops there (sim/scenario_model_wine.cpp).
+inline constexpr std::string_view model_only_actions[] = {"keyboard", "library", "function"};
+std::string run_model_only_action(const ScenarioLine& line);
 
 }  // namespace sim

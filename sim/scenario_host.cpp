@@ -1,12 +1,11 @@
 // The scenario actions on the system around the game: keyboard layouts, pointer and focus, the
 // configuration window and tray, Battle.net and other connections, the desktop's programs and
 // windows, libraries and files. Each side of sim/host.h plays them its own way; a few are the
-// x86 stand-in's model only (host::unplayed).
+// x86 stand-in's model only (model_only_actions).
 
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
-#include "sim/host.h"
 #include "sim/modules.h"
 #include "sim/online.h"
 #include "sim/scenario.h"
@@ -16,14 +15,11 @@
 namespace sim {
 
 std::string run_host_action(const ScenarioLine& line) {
-  if (host::unplayed(line.action))
-    return "the action \"" + line.action + "\" is the x86 stand-in's only (scripts/sim plays it)";
+  for (std::string_view model_only : model_only_actions)
+    if (line.action == model_only) return run_model_only_action(line);
   const std::string& rest = line.rest;
   std::string text;
-  if (line.action == "keyboard") {
-    if (rest != "azerty" && rest != "us") return "keyboard needs azerty or us";
-    set_keyboard_layout(rest == "azerty");
-  } else if (line.action == "mouse") {
+  if (line.action == "mouse") {
     ScenarioLine parts = split(rest);
     u32 x = 0, y = 0;
     if (!parse_signed(parts.action, &x) || !parse_signed(parts.rest, &y)) return "mouse needs X Y";
@@ -74,16 +70,6 @@ std::string run_host_action(const ScenarioLine& line) {
   } else if (line.action == "chat-screen") {
     if (rest != "on" && rest != "off") return "chat-screen needs on or off";
     chat_screen(rest == "on");
-  } else if (line.action == "library") {
-    ScenarioLine parts = split(rest);
-    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
-      return "library needs NAME missing|present";
-    set_library_missing(parts.action, parts.rest == "missing");
-  } else if (line.action == "function") {
-    ScenarioLine parts = split(rest);
-    if (parts.action.empty() || (parts.rest != "missing" && parts.rest != "present"))
-      return "function needs NAME missing|present";
-    set_function_missing(parts.action, parts.rest == "missing");
   } else if (line.action == "shell-answer") {
     if (!answer_next_shell_open(rest)) return "shell-answer needs ok, unassociated or fail";
   } else if (line.action == "window-create") {

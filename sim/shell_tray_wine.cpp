@@ -8,6 +8,7 @@
 
 #include "sim/desktop.h"
 #include "sim/lock.h"
+#include "sim/window_wine.h"
 
 namespace sim {
 
@@ -66,14 +67,9 @@ LRESULT CALLBACK tray_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
 HANDLE tray_ready = nullptr;
 
 DWORD WINAPI tray_thread(void*) {
-  WNDCLASSA tray_class{};
-  tray_class.lpfnWndProc = tray_procedure;
-  tray_class.hInstance = GetModuleHandleA(nullptr);
-  tray_class.lpszClassName = "Shell_TrayWnd";
-  HWND tray = RegisterClassA(&tray_class) != 0
-                  ? CreateWindowExA(WS_EX_TOOLWINDOW, "Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                    tray_class.hInstance, nullptr)
-                  : nullptr;
+  HWND tray = create_top_level_window({.class_name = "Shell_TrayWnd", .class_procedure = tray_procedure,
+                                       .title = nullptr, .style = WS_POPUP, .extended_style = WS_EX_TOOLWINDOW,
+                                       .width = 0, .height = 0});
   SetEvent(tray_ready);
   if (tray == nullptr) return 1;
   MSG message;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/net.h"
+#include "platform/win32/endpoint.h"
 
 namespace plat {
 
@@ -19,14 +20,6 @@ Socket tcp_socket() { return static_cast<Socket>(socket(AF_INET, SOCK_STREAM, IP
 Socket udp_socket() { return static_cast<Socket>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
 
 namespace {
-sockaddr_in endpoint(u32 address, u16 port) {
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  in.sin_port = htons(port);
-  in.sin_addr.s_addr = htonl(address);
-  return in;
-}
-
 int wait_for(Socket s, bool write, u32 timeout_ms) {
   fd_set set;
   FD_ZERO(&set);

@@ -1,0 +1,42 @@
+// The scenario actions that only the x86 stand-in's model plays (sim/scenario_actions.h): the
+// keyboard layout and the libraries or functions the system lacks, set in platform/standin.
+#include <iterator>
+
+#include "platform/standin/stand_in.h"
+#include "sim/scenario_actions.h"
+
+namespace sim {
+
+namespace {
+
+// play() takes each of them: the keyboard, a library, a function.
+static_assert(std::size(model_only_actions) == 3);
+
+// What is wrong with the line, or null once it ran.
+const char* play(const ScenarioLine& line) {
+  if (line.action == "keyboard") {
+    if (line.rest != "azerty" && line.rest != "us") return "keyboard needs azerty or us";
+    stand_in::set_keyboard_layout(line.rest == "azerty" ? stand_in::KeyboardLayout::french
+                                                        : stand_in::KeyboardLayout::us);
+    return nullptr;
+  }
+  ScenarioLine parts = split(line.rest);
+  bool named = !parts.action.empty() && (parts.rest == "missing" || parts.rest == "present");
+  if (line.action == "library") {
+    if (!named) return "library needs NAME missing|present";
+    stand_in::set_library_missing(parts.action.c_str(), parts.rest == "missing");
+  } else {  // function
+    if (!named) return "function needs NAME missing|present";
+    stand_in::set_function_missing(parts.action.c_str(), parts.rest == "missing");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string run_model_only_action(const ScenarioLine& line) {
+  const char* problem = play(line);
+  return problem != nullptr ? problem : "";
+}
+
+}  // namespace sim

@@ -65,7 +65,7 @@ struct CommandEntry {
   const char* help;         // the line the help command prints for this name
   u32 arg_type;             // ARG_*
   u32 is_setting;           // 1 for rows with a stored setting (informative)
-  CommandHandler handler;   // null until its subsystem has set it
+  CommandHandler handler;   // a row that acts on a subsystem: null until plugin/ sets it
   volatile u32* setting;    // the row's setting variable, null for plain commands
   i32 group;                // GROUP_*
 };

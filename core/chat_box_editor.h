@@ -7,10 +7,10 @@
 // replay's text store); set at start-up, before the game window is subclassed. Null members:
 // nothing to browse.
 struct ChatHistory {
-  u32 (*count)();                                 // lines recorded
-  const char* (*browse)(u32 forward, u32 first);  // Up (0) or Down (1); first on a browse's first
-                                                  // key; the line, or null at either end
-  void (*sync)();                                 // a browse ended: the next starts at the play position
+  u32 (*count)();  // lines recorded
+  // Up (forward 0) or Down (1), first set on a browse's first key: the line, or null at either end.
+  const char* (*browse)(u32 forward, u32 first);
+  void (*sync)();  // a browse ended: the next one starts at the play position
 };
 void chat_history_set(ChatHistory history);
 

@@ -41,8 +41,10 @@ void game_frame_routine() { run_for_caller(frame_of(RoutineHook::frame), hook_sl
 u32 game_replay_saved_routine() {
   return run_for_caller(frame_of(RoutineHook::replay_saved), hook_slot_replay_saved, game::game_replay_saved);
 }
-void game_lobby_update_routine() { run_for_caller(frame_of(RoutineHook::lobby_update), hook_slot_lobby_update, game::game_lobby_update); }
+void game_lobby_update_routine() {
+  run_for_caller(frame_of(RoutineHook::lobby_update), hook_slot_lobby_update, game::game_lobby_update);
+}
 u32 game_replay_block_routine(u32 arg1, u32 arg2, u32 arg3, u32 arg4) {
-  return run_for_caller(frame_of(RoutineHook::replay_block), hook_slot_replay_block, game::game_replay_block, {arg1, arg2, arg3, arg4},
-                        16);
+  return run_for_caller(frame_of(RoutineHook::replay_block), hook_slot_replay_block, game::game_replay_block,
+                        {arg1, arg2, arg3, arg4}, 16);
 }

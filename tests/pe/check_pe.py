@@ -3,9 +3,13 @@
 for i386 that exports exactly the fourteen plugin functions by their plain names and imports
 only from DLLs that every Windows since XP ships (no MinGW runtime DLLs beside it). Its
 resources must hold the configuration window's dialog 101, menu 103 and strings 104 and 105.
+What we ship is also hardened as exploit protection and antivirus heuristics expect (ASLR: a
+dynamic base with its relocations; DEP: NX compatible; no section both writable and executable)
+and reproducible (no link time stamp, so two builds of one commit are the same bytes).
 
     check_pe.py vlk114.qpl
-    check_pe.py --program velkor-rwt.exe   a program for Windows: PE32 i386, system DLLs only"""
+    check_pe.py --program velkor-rwt.exe   a program for Windows: PE32 i386, system DLLs only, hardened
+    check_pe.py --program --fixed FILE     the same without the hardening (the game stand-in's image)"""
 import struct
 import sys
 
@@ -24,6 +28,10 @@ SYSTEM_DLLS = {
 IMAGE_FILE_MACHINE_I386 = 0x14C
 IMAGE_FILE_DLL = 0x2000
 PE32_MAGIC = 0x10B
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
 
 
 class Pe:
@@ -34,16 +42,20 @@ class Pe:
         self.pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[self.pe:self.pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        (self.machine, self.section_count, _, _, _, self.optional_size,
+        (self.machine, self.section_count, self.timestamp, _, _, self.optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", data, self.pe + 4)
         self.optional = self.pe + 24
         self.magic = struct.unpack_from("<H", data, self.optional)[0]
+        self.dll_characteristics = struct.unpack_from("<H", data, self.optional + 70)[0]
         self.directories = self.optional + 96
         self.sections = []
+        self.section_flags = {}
         table = self.optional + self.optional_size
         for i in range(self.section_count):
             name, vsize, vaddr, rsize, raddr = struct.unpack_from("<8sIIII", data, table + 40 * i)
             self.sections.append((vaddr, max(vsize, rsize), raddr))
+            flags = struct.unpack_from("<I", data, table + 40 * i + 36)[0]
+            self.section_flags[name.rstrip(b"\0").decode("ascii", "replace")] = flags
 
     def directory(self, index):
         return struct.unpack_from("<II", self.data, self.directories + 8 * index)
@@ -107,6 +119,25 @@ class Pe:
                 return dlls
             dlls.append(self.text(descriptor[3]).lower())
             at += 20
+
+
+def hardening_problems(pe):
+    problems = []
+    if not pe.dll_characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE:
+        problems.append("no ASLR: the image has no dynamic base")
+    if pe.directory(5)[1] == 0:
+        problems.append("no ASLR: the image has no relocations")
+    if not pe.dll_characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT:
+        problems.append("no DEP: the image is not NX compatible")
+    for name, flags in pe.section_flags.items():
+        if flags & IMAGE_SCN_MEM_WRITE and flags & IMAGE_SCN_MEM_EXECUTE:
+            problems.append("section %s is writable and executable" % name)
+    if pe.timestamp != 0:
+        problems.append("a link time stamp (%#x): two builds of one commit differ" % pe.timestamp)
+    rva, size = pe.directory(0)
+    if size != 0 and struct.unpack_from("<I", pe.data, pe.offset(rva) + 4)[0] != 0:
+        problems.append("a time stamp in the export directory: two builds of one commit differ")
+    return problems
 
 
 RT_MENU, RT_DIALOG, RT_STRING = 4, 5, 6
@@ -289,15 +320,16 @@ def main(path):
     if foreign:
         problems.append("imports from non-system DLLs: %s" % ", ".join(foreign))
     problems += check_resources(pe)
+    problems += hardening_problems(pe)
     for problem in problems:
         print("vlk114.qpl: " + problem)
     if not problems:
-        print("vlk114.qpl: PE32 i386 DLL, %d exports, imports %s; dialog 101, menu 103, strings 104 and 105"
-              % (len(names), ", ".join(pe.imports())))
+        print("vlk114.qpl: PE32 i386 DLL, %d exports, imports %s; dialog 101, menu 103, strings 104 and 105;"
+              " ASLR, DEP, no writable code, no time stamp" % (len(names), ", ".join(pe.imports())))
     return 1 if problems else 0
 
 
-def check_program(path):
+def check_program(path, hardened):
     """A Windows program that admins copy alone: no MinGW runtime DLLs beside it."""
     with open(path, "rb") as f:
         pe = Pe(f.read())
@@ -309,14 +341,18 @@ def check_program(path):
     foreign = [dll for dll in pe.imports() if dll not in SYSTEM_DLLS]
     if foreign:
         problems.append("imports from non-system DLLs: %s" % ", ".join(foreign))
+    if hardened:
+        problems += hardening_problems(pe)
     for problem in problems:
         print("%s: %s" % (path, problem))
     if not problems:
-        print("%s: PE32 i386 program, imports %s" % (path, ", ".join(pe.imports())))
+        print("%s: PE32 i386 program, imports %s%s" % (path, ", ".join(pe.imports()),
+                                                       "; ASLR, DEP, no writable code, no time stamp" if hardened else ""))
     return 1 if problems else 0
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "--program":
-        sys.exit(check_program(sys.argv[2]))
+        fixed = sys.argv[2] == "--fixed"
+        sys.exit(check_program(sys.argv[-1], hardened=not fixed))
     sys.exit(main(sys.argv[1]))

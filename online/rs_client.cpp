@@ -4,6 +4,7 @@
 
 #include "core/print.h"
 #include "core/text.h"
+#include "online/keepalive.h"
 #include "online/servers.h"
 #include "platform/platform.h"
 #include "replay/rwt_integrity.h"
@@ -35,7 +36,7 @@ bool rs_connect() {
     rs_disconnect();
     return false;
   }
-  if (!plat::socket_keepalive(s)) {
+  if (!plat::socket_keepalive(s, keepalive_idle_ms, keepalive_interval_ms)) {
     chat_print(PRINT_ERROR, "Failed to set Keepalive on socket");
     rs_disconnect();
     return false;

@@ -2,6 +2,7 @@
 // launcher off when they fail, so they sit above the session's lock and transfers, which the
 // switch's own logout uses.
 #include "core/print.h"
+#include "online/keepalive.h"
 #include "online/ladder_switch.h"
 #include "online/servers.h"
 #include "online/wgt_session.h"
@@ -42,7 +43,7 @@ bool wgt_connect() {
   // The transfers wait for readiness themselves on the non-blocking socket; a send or receive
   // never blocks beyond it (a peer that stops reading must not hold the thread, and the lock,
   // for ever).
-  if (!plat::socket_keepalive(s)) {
+  if (!plat::socket_keepalive(s, keepalive_idle_ms, keepalive_interval_ms)) {
     if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Failed to set Keepalive on socket");
     wgt_lock_release(false);
     wgt_logout();

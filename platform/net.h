@@ -52,7 +52,10 @@ bool socket_connect(Socket s, u32 address, u16 port);  // blocking
 // still under way then fails with WSAETIMEDOUT, a refused one with the system's error.
 bool socket_connect_within(Socket s, u32 address, u16 port, u32 timeout_ms);
 bool socket_bind(Socket s, u32 address, u16 port);
-bool socket_keepalive(Socket s);  // SO_KEEPALIVE = 1 at SOL_SOCKET
+// SO_KEEPALIVE with the probes' timing (SIO_KEEPALIVE_VALS): the first probe after idle_ms
+// without traffic, then one every interval_ms; Windows (Vista and later) gives up after 10
+// unanswered probes, which the stand-in models (TCP_KEEPCNT).
+bool socket_keepalive(Socket s, u32 idle_ms, u32 interval_ms);
 // ioctlsocket FIONBIO: send and recv move what the socket takes or holds at once, else fail
 // with WSAEWOULDBLOCK.
 bool socket_set_nonblocking(Socket s, bool nonblocking);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -178,9 +179,15 @@ bool socket_bind(Socket s, u32 address, u16 port) {
   return ::bind(fd_of(s), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 || fail() == 0;
 }
 
-bool socket_keepalive(Socket s) {
-  int on = 1;
-  return ::setsockopt(fd_of(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 || fail() == 0;
+bool socket_keepalive(Socket s, u32 idle_ms, u32 interval_ms) {
+  // Linux counts in seconds; Windows' fixed count of probes is set explicitly.
+  int on = 1, idle = static_cast<int>((idle_ms + 999) / 1000), interval = static_cast<int>((interval_ms + 999) / 1000);
+  int probes = 10;
+  return (::setsockopt(fd_of(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+          ::setsockopt(fd_of(s), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
+          ::setsockopt(fd_of(s), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
+          ::setsockopt(fd_of(s), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0) ||
+         fail() == 0;
 }
 
 bool socket_set_nonblocking(Socket s, bool nonblocking) {

@@ -1,6 +1,7 @@
 // WinSock 1.1 (wsock32) and FormatMessage: the calls as they are.
 #include <winsock2.h>
 #include <windows.h>
+#include <mstcpip.h>  // SIO_KEEPALIVE_VALS
 
 #include <cstring>
 
@@ -69,10 +70,14 @@ bool socket_bind(Socket s, u32 address, u16 port) {
   return bind(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
 }
 
-bool socket_keepalive(Socket s) {
+bool socket_keepalive(Socket s, u32 idle_ms, u32 interval_ms) {
   int on = 1;
-  return setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on),
-                    sizeof on) == 0;
+  if (setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on) != 0)
+    return false;
+  tcp_keepalive values{1, idle_ms, interval_ms};
+  DWORD returned = 0;
+  return WSAIoctl(static_cast<SOCKET>(s), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr,
+                  nullptr) == 0;
 }
 
 bool socket_set_nonblocking(Socket s, bool nonblocking) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -206,13 +207,26 @@ TEST_F(Transfers, APeerThatNeverReadsTimesTheSendOutAfterTwoWaits) {
 
 // ---- connect, logout, disconnect ----
 
+// The socket's TCP option, or -1.
+int tcp_option(plat::Socket s, int level, int option) {
+  int value = -1;
+  socklen_t size = sizeof value;
+  return ::getsockopt(static_cast<int>(s), level, option, &value, &size) == 0 ? value : -1;
+}
+
 TEST_F(WgtSession, ConnectReachesTheConfiguredServerOnItsPort) {
   PeerProcess peer("ladder_peer.py", {});
   ASSERT_TRUE(peer.ready());
   use_ladder(peer);
   EXPECT_TRUE(wgt_connect());
-  EXPECT_NE(wgt_session.socket, plat::invalid_socket);
+  ASSERT_NE(wgt_session.socket, plat::invalid_socket);
   EXPECT_TRUE(peer.wait_for("connection"));
+  // A connection that died while the PC slept is noticed within a minute, not two hours.
+  plat::Socket s = wgt_session.socket;
+  EXPECT_EQ(tcp_option(s, SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(tcp_option(s, IPPROTO_TCP, TCP_KEEPIDLE), 30);
+  EXPECT_EQ(tcp_option(s, IPPROTO_TCP, TCP_KEEPINTVL), 1);
+  EXPECT_EQ(tcp_option(s, IPPROTO_TCP, TCP_KEEPCNT), 10);
   EXPECT_EQ(holder(), ">> NONE <<");
   EXPECT_EQ(wgt_session.lock_busy, 0);
   EXPECT_TRUE(bnet_lines().empty());

@@ -41,7 +41,7 @@ TEST(Net, TcpMovesBytesAndReportsClosedPeer) {
   plat::Socket client = plat::tcp_socket();
   ASSERT_NE(client, plat::invalid_socket);
   ASSERT_TRUE(plat::socket_connect(client, loopback, l.port));
-  EXPECT_TRUE(plat::socket_keepalive(client));
+  EXPECT_TRUE(plat::socket_keepalive(client, 30000, 1000));
   plat::Socket server = accept_one(l);
 
   EXPECT_EQ(plat::socket_wait_writable(client, 1000), 1);

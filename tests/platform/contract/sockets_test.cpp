@@ -30,7 +30,7 @@ struct Pair {
 TEST(Sockets, TcpMovesBytesAndAClosedPeerReadsAsZero) {
   Pair p;
   ASSERT_NE(p.server, plat::invalid_socket);
-  EXPECT_TRUE(plat::socket_keepalive(p.client));
+  EXPECT_TRUE(plat::socket_keepalive(p.client, 30000, 1000));
   EXPECT_EQ(plat::socket_wait_writable(p.client, 1000), 1);
   EXPECT_EQ(plat::socket_wait_readable(p.client, 30), 0) << "nothing sent yet";
   EXPECT_EQ(plat::socket_send(p.client, "hello", 5), 5);

@@ -106,6 +106,11 @@ bool bnet_line_take(char* out) {
 
 bool on_game_thread() { return plat::window_of_current_thread(game_window); }
 
+// A box raised on the game's thread during a game stays hidden behind the full-screen game and
+// holds its thread until the player switches away (in a multiplayer game, a drop): there the
+// text goes to the chat area instead (the frame handler shows what is queued).
+bool box_would_hold_game() { return patches_installed != 0 && in_game() && on_game_thread(); }
+
 }  // namespace
 
 void chat_queue_init() { plat::critical_section_init(&queue_lock); }
@@ -125,8 +130,11 @@ void chat_print(u32 level, const char* format, ...) {
 void chat_show(u32 level, const char* text) {
   if (level == PRINT_LOG_TOO) level = PRINT_LOG;
   if (level == PRINT_CRITICAL) {
-    plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
-    return;
+    if (!box_would_hold_game()) {
+      plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
+      return;
+    }
+    level = PRINT_ERROR;
   }
   if (patches_installed == 0) return;
 
@@ -167,7 +175,12 @@ void bnet_lines_flush() {
   while (bnet_line_take(line)) bnet_chat_append(line);
 }
 
-void error_box(const char* text) { plat::message_box(nullptr, text, "error", plat::BOX_OK); }
+void error_box(const char* text) {
+  if (box_would_hold_game())
+    chat_print(PRINT_ERROR, "%s", text);  // in the log too, which the box is not
+  else
+    plat::message_box(nullptr, text, "error", plat::BOX_OK);
+}
 
 void chat_queue_push(const char* text) {
   plat::critical_section_enter(&queue_lock);

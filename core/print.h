@@ -7,7 +7,7 @@
 
 // Levels of chat_print.
 enum : u32 {
-  PRINT_CRITICAL = 0,  // message box "Velkor Critical Error"
+  PRINT_CRITICAL = 0,  // message box "Velkor Critical Error"; on the game's thread during a game, as PRINT_ERROR
   PRINT_ERROR = 1,     // error or warning shown to the player
   PRINT_INFO = 2,      // information shown to the player
   PRINT_LOG = 3,       // log line
@@ -40,7 +40,8 @@ void chat_queue_drain();
 // The print-queue lock, created at start-up.
 void chat_queue_init();
 
-// A plain message box with the caption "error" (start-up and installation problems).
+// A plain message box with the caption "error" (start-up and installation problems); on the
+// game's thread during a game, a PRINT_ERROR line instead.
 void error_box(const char* text);
 
 void debug_log_write(const char* text);

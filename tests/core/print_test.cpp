@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/game_map.h"
+#include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "platform/standin/stand_in.h"
@@ -112,6 +113,31 @@ TEST_F(Print, CriticalBoxInAGameDoesNotQueue) {
   chat_print(PRINT_CRITICAL, "Starcraft function redirect failed");
   EXPECT_EQ(stand_in::boxes().size(), 1u);
   EXPECT_TRUE(shown_after_drain().empty());
+}
+
+// On the game's thread a box would stay hidden behind the full-screen game and hold it: during a
+// game the text goes to the chat area and the log; outside a game the boxes stay.
+TEST_F(Print, OnTheGamesThreadDuringAGameBoxesBecomeChatLines) {
+  game_window = stand_in::create_window("SWarClass", nullptr);  // this thread's window
+  game::game_state.set(3);
+  chat_print(PRINT_CRITICAL, "Critical error: WGTour thread not started. Restart BW/launcher.");
+  error_box("[WGT] Can not create the replay thread");
+  EXPECT_TRUE(stand_in::boxes().empty());
+  EXPECT_EQ(shown_after_drain(), (std::vector<std::string>{
+                                     "\x06" "Critical error: WGTour thread not started. Restart BW/launcher.",
+                                     "\x06" "[WGT] Can not create the replay thread"}));
+  std::string log = dir.read("velkor-debug.txt");
+  EXPECT_NE(log.find("WGTour thread not started"), std::string::npos);
+  EXPECT_NE(log.find("[WGT] Can not create the replay thread"), std::string::npos);
+
+  game::game_state.set(0);
+  chat_print(PRINT_CRITICAL, "Unable to initialize WinSock");
+  error_box("Can not create the WGT thread");
+  auto boxes = stand_in::boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Velkor Critical Error");
+  EXPECT_EQ(boxes[1].caption, "error");
+  game_window = nullptr;
 }
 
 TEST_F(Print, QueueKeepsPushOrderAcrossTwoProducers) {

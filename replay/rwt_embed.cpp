@@ -6,10 +6,16 @@
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/text.h"
+#include "platform/platform.h"
 #include "platform/unshared_file.h"
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
 #include "state/settings.h"
+
+namespace {
+constexpr u32 held_replay_wait_ms = 2000;
+constexpr u32 held_replay_retry_ms = 50;
+}  // namespace
 
 void rwt_integrity(std::FILE* file, const u8* payload, u32 length, IntegrityBlock* out) {
   u8 header[rwt_header_size];
@@ -36,7 +42,16 @@ void rwt_embed(const char* name) {
   // A path cut to 260 bytes would name another file: it is not opened.
   bool whole = format_text(path, sizeof path, "%s\\maps\\replays\\%s", game_directory, name);
   // No sharing: nobody reads a half-written section, and nobody writes into the replay meanwhile.
-  std::FILE* file = whole ? plat::file_open_unshared(path) : nullptr;
+  // A replay watcher, an uploader or cloud sync may hold the new replay a moment: the open is
+  // tried again for a while before the chat is given up.
+  std::FILE* file = nullptr;
+  if (whole) {
+    u32 started = plat::tick_count();
+    bool in_use = false;
+    while ((file = plat::file_open_unshared(path, &in_use)) == nullptr && in_use &&
+           plat::tick_count() - started < held_replay_wait_ms)
+      plat::sleep_ms(held_replay_retry_ms);
+  }
   if (file == nullptr) {
     chat_print(PRINT_ERROR, "Cant open replay in write mode: \"%s\"", path);
     return;

@@ -36,11 +36,13 @@ bool open_elsewhere(int own) {
 
 namespace plat {
 
-std::FILE* file_open_unshared(const char* path) {
+std::FILE* file_open_unshared(const char* path, bool* in_use) {
+  *in_use = false;
   std::FILE* file = file_open(path, "r+b");
   if (file != nullptr && open_elsewhere(::fileno(file))) {
     std::fclose(file);
     errno = EBUSY;
+    *in_use = true;
     return nullptr;
   }
   return file;

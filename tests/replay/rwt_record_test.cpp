@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/game_map.h"
@@ -128,13 +130,16 @@ TEST_F(Record, EmbedRefusalsAreReportedAndLeaveTheFileAlone) {
 }
 
 TEST_F(Record, AReplayOpenElsewhereIsNotWrittenIntoAndIsFreeOnceClosed) {
-  // A viewer or an upload still reading the file: no sharing means no section half-read.
+  // A viewer or an upload still reading the file: no sharing means no section half-read. One
+  // that holds it past the wait keeps it as the game wrote it.
   const std::string game_bytes = rwt_test::replay_bytes(900, 6);
   write_replay("held.rep", game_bytes);
   text_store_add(1, "banner");
   std::FILE* reader = std::fopen(replay_file("held.rep").c_str(), "rb");
   ASSERT_NE(reader, nullptr);
+  auto started = std::chrono::steady_clock::now();
   rwt_embed("held.rep");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900)) << "tried again meanwhile";
   EXPECT_EQ(shown(), (std::vector<std::string>{"\x06" "Cant open replay in write mode: \"" + path_of("held.rep") + "\""}));
   EXPECT_EQ(read_replay("held.rep"), game_bytes);
   std::fclose(reader);
@@ -142,6 +147,22 @@ TEST_F(Record, AReplayOpenElsewhereIsNotWrittenIntoAndIsFreeOnceClosed) {
   rwt_embed("held.rep");
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(read_replay("held.rep").size(), game_bytes.size() + 48 + 11);
+}
+
+TEST_F(Record, AReplayHeldAMomentGetsItsChatOnceItIsFree) {
+  const std::string game_bytes = rwt_test::replay_bytes(900, 7);
+  write_replay("synced.rep", game_bytes);
+  text_store_add(1, "banner");
+  std::FILE* reader = std::fopen(replay_file("synced.rep").c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  std::thread releases([reader] {  // cloud sync reads the new file for half a second
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::fclose(reader);
+  });
+  rwt_embed("synced.rep");
+  releases.join();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(read_replay("synced.rep").size(), game_bytes.size() + 48 + 11) << "the chat is in the replay";
 }
 
 TEST_F(Record, FirstPersonRecordingAloneStillEmbeds) {

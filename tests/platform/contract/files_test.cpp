@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "platform/platform.h"
+#include "platform/unshared_file.h"
 #include "tests/platform/contract/side.h"
 
 namespace {
@@ -98,6 +99,34 @@ TEST_F(Files, ASearchMatchesWildcardsWithoutRegardToLetterCase) {
   EXPECT_STREQ(file.name, "sub");
   EXPECT_NE(file.attributes & plat::FILE_ATTRIBUTE_DIRECTORY_, 0u);
   plat::find_close(search);
+}
+
+}  // namespace
+
+namespace {
+
+// The replay's chat is written into a file nobody else has open; a watcher's handle (opened
+// with the C runtime, which shares) makes the open fail as in use, a missing file does not.
+TEST_F(Files, AnUnsharedOpenTellsAFileInUseFromAMissingOne) {
+  std::string path = make_file("held.rep");
+  bool in_use = false;
+  std::FILE* watcher = plat::file_open(path.c_str(), "rb");
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_EQ(plat::file_open_unshared(path.c_str(), &in_use), nullptr);
+  EXPECT_TRUE(in_use);
+  std::fclose(watcher);
+
+  std::FILE* file = plat::file_open_unshared(path.c_str(), &in_use);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(in_use);
+  bool also = false;
+  EXPECT_EQ(plat::file_open_unshared(path.c_str(), &also), nullptr) << "no one else while it is open";
+  EXPECT_TRUE(also);
+  std::fclose(file);
+
+  in_use = true;
+  EXPECT_EQ(plat::file_open_unshared((folder + "\\missing.rep").c_str(), &in_use), nullptr);
+  EXPECT_FALSE(in_use);
 }
 
 }  // namespace

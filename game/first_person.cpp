@@ -97,11 +97,15 @@ void remove_units(u32 command) {
 
 }  // namespace
 
+// Positions are recorded in the game window's client coordinates, so that they stay right for
+// a game in a window or on another monitor; in full screen on the first monitor they are the
+// screen's, as in every replay recorded before.
 void fp_record_position() {
   char line[512];
   i32 x = 0, y = 0, ignored = 0;
   plat::cursor_get(&x, &ignored);
   plat::cursor_get(&ignored, &y);
+  if (game_window != nullptr) plat::screen_to_client(game_window, &x, &y);
   format_text(line, sizeof line, "~%d|%d|%d|%d|", x, y, static_cast<i32>(game::screen_x.get()),
               static_cast<i32>(game::screen_y.get()));
   text_store_add(game::game_frame_count.get(), line);
@@ -112,7 +116,9 @@ void fp_position_play(const char* record) {
   if (plat::foreground_window() != game_window || !plat::window_visible(game_window)) return;
   i32 numbers[4];
   read_numbers(record + 1, numbers, 4);
-  plat::cursor_set(clamp(numbers[0], pointer_min, pointer_max_x), clamp(numbers[1], pointer_min, pointer_max_y));
+  i32 x = clamp(numbers[0], pointer_min, pointer_max_x), y = clamp(numbers[1], pointer_min, pointer_max_y);
+  plat::client_to_screen(game_window, &x, &y);
+  plat::cursor_set(x, y);
   move_view_to(numbers[2], numbers[3]);
 }
 

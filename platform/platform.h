@@ -142,6 +142,11 @@ i16 async_key_state(u32 virtual_key);
 // GetCursorPos / SetCursorPos.
 void cursor_get(i32* x, i32* y);
 void cursor_set(i32 x, i32 y);
+// ScreenToClient / ClientToScreen: a point between the screen's coordinates (all monitors; a
+// second monitor's may be negative) and those of the window's client area; false when the
+// window is not there (the point is left alone).
+bool screen_to_client(WindowHandle window, i32* x, i32* y);
+bool client_to_screen(WindowHandle window, i32* x, i32* y);
 
 // The tray icon (Shell_NotifyIconA with the first version of its record).
 struct TrayIcon {

@@ -55,6 +55,9 @@ void send_key(u32 message, u32 virtual_key);
 void show_chat_box();
 void set_focus(bool focused);
 void set_mouse(i32 x, i32 y);
+// The game window's place on the screen: 0 0 full screen on the first monitor; elsewhere a game
+// in a window, or on a monitor left of the first (negative numbers).
+void set_window_place(i32 x, i32 y);
 void save_replay(const std::string& name);
 // False when the file is no replay of the stand-in.
 bool start_replay(const std::string& path);

@@ -222,4 +222,8 @@ void set_focus(bool focused) {
 
 void set_mouse(i32 x, i32 y) { stand_in::set_cursor(x, y); }
 
+void set_window_place(i32 x, i32 y) {
+  if (plat::WindowHandle window = window_handle()) stand_in::set_window_position(window, x, y);
+}
+
 }  // namespace sim

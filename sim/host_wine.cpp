@@ -313,4 +313,9 @@ void set_focus(bool focused) {
 
 void set_mouse(i32 x, i32 y) { SetCursorPos(x, y); }
 
+void set_window_place(i32 x, i32 y) {
+  if (HWND window = static_cast<HWND>(window_handle()))
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace sim

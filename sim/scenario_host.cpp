@@ -24,6 +24,11 @@ std::string run_host_action(const ScenarioLine& line) {
     u32 x = 0, y = 0;
     if (!parse_signed(parts.action, &x) || !parse_signed(parts.rest, &y)) return "mouse needs X Y";
     set_mouse(static_cast<i32>(x), static_cast<i32>(y));
+  } else if (line.action == "window-place") {
+    ScenarioLine parts = split(rest);
+    u32 x = 0, y = 0;
+    if (!parse_signed(parts.action, &x) || !parse_signed(parts.rest, &y)) return "window-place needs X Y";
+    set_window_place(static_cast<i32>(x), static_cast<i32>(y));
   } else if (line.action == "focus") {
     if (rest != "on" && rest != "off") return "focus needs on or off";
     set_focus(rest == "on");

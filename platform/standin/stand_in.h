@@ -82,6 +82,8 @@ void set_listbox_observer(ListboxObserver observer);
 
 void set_foreground(plat::WindowHandle window);
 void set_visible(plat::WindowHandle window, bool visible);
+// Moves the window (a game in a window, or on a monitor left of the first: negative numbers).
+void set_window_position(plat::WindowHandle window, i32 x, i32 y);
 u32 show_normal_count(plat::WindowHandle window);
 u32 invalidate_count(plat::WindowHandle window);
 

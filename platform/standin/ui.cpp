@@ -157,6 +157,14 @@ void set_visible(plat::WindowHandle window, bool visible) {
   with_window(window, false, [visible](Window& w) { return w.visible = visible; });
 }
 
+void set_window_position(plat::WindowHandle window, i32 x, i32 y) {
+  with_window(window, false, [x, y](Window& w) {
+    w.x = x;
+    w.y = y;
+    return true;
+  });
+}
+
 u32 show_normal_count(plat::WindowHandle window) {
   return with_window(window, u32{0}, [](Window& w) { return w.show_normal; });
 }
@@ -360,6 +368,39 @@ std::intptr_t window_call_proc(WindowProc proc, WindowHandle window, u32 message
 WindowHandle foreground_window() {
   std::lock_guard lock(ws().mutex);
   return handle_of(ws().foreground);
+}
+
+namespace {
+// The client area's top-left corner on the screen: the stand-in's windows have no frame, so it
+// is the window's position, relative to its parent's client area for a child.
+bool client_origin(WindowHandle window, i32* x, i32* y) {
+  std::lock_guard lock(ws().mutex);
+  *x = 0;
+  *y = 0;
+  std::uintptr_t id = stand_in::window_system::id_of(window);
+  if (ws().windows.count(id) == 0) return false;
+  for (; id != 0; id = ws().windows[id].parent) {
+    *x += ws().windows[id].x;
+    *y += ws().windows[id].y;
+  }
+  return true;
+}
+}  // namespace
+
+bool screen_to_client(WindowHandle window, i32* x, i32* y) {
+  i32 left = 0, top = 0;
+  if (!client_origin(window, &left, &top)) return false;
+  *x -= left;
+  *y -= top;
+  return true;
+}
+
+bool client_to_screen(WindowHandle window, i32* x, i32* y) {
+  i32 left = 0, top = 0;
+  if (!client_origin(window, &left, &top)) return false;
+  *x += left;
+  *y += top;
+  return true;
 }
 
 bool window_visible(WindowHandle window) {

@@ -88,6 +88,22 @@ void cursor_get(i32* x, i32* y) {
 
 void cursor_set(i32 x, i32 y) { SetCursorPos(x, y); }
 
+bool screen_to_client(WindowHandle window, i32* x, i32* y) {
+  POINT point{*x, *y};
+  if (!ScreenToClient(static_cast<HWND>(window), &point)) return false;
+  *x = point.x;
+  *y = point.y;
+  return true;
+}
+
+bool client_to_screen(WindowHandle window, i32* x, i32* y) {
+  POINT point{*x, *y};
+  if (!ClientToScreen(static_cast<HWND>(window), &point)) return false;
+  *x = point.x;
+  *y = point.y;
+  return true;
+}
+
 namespace {
 NOTIFYICONDATAA tray_record(const TrayIcon* icon) {
   NOTIFYICONDATAA data;

@@ -105,6 +105,33 @@ TEST_F(FirstPerson, PlaysPositionsBackClampedWhileTheGameWindowIsInFront) {
   }
 }
 
+// A game in a window, or full screen on a monitor left of the first: positions are the game
+// window's client coordinates both ways, so a replay recorded in one place plays right in another.
+TEST_F(FirstPerson, PositionsAreTheGameWindowsWhereverItIs) {
+  struct Case {
+    const char* where;
+    i32 left, top;
+  } cases[] = {{"full screen, first monitor", 0, 0}, {"a window", 200, 120}, {"a monitor on the left", -1920, 0}};
+  for (const Case& c : cases) {
+    text_store_reset();
+    stand_in::set_window_position(game_window, c.left, c.top);
+    stand_in::set_cursor(c.left + 320, c.top + 200);
+    fp_record_position();
+    ASSERT_EQ(text_store_count(), 1u) << c.where;
+    EXPECT_STREQ(text_entry_text(text_store.entries[0]), "~320|200|0|0|") << c.where;
+
+    fp_position_play("~100|450|0|0|");
+    i32 x = 0, y = 0;
+    plat::cursor_get(&x, &y);
+    EXPECT_EQ(x, c.left + 100) << c.where;
+    EXPECT_EQ(y, c.top + 450) << c.where;
+    fp_position_play("~700|-5|0|0|");  // clamped to the game's picture, then placed on the screen
+    plat::cursor_get(&x, &y);
+    EXPECT_EQ(x, c.left + 637) << c.where;
+    EXPECT_EQ(y, c.top + 3) << c.where;
+  }
+}
+
 TEST_F(FirstPerson, NothingMovesWithFpplayOffOrTheWindowBehind) {
   fpplay = 0;
   fp_position_play("~10|10|10|10|");

@@ -112,6 +112,7 @@ TEST_F(FirstPerson, PositionsAreTheGameWindowsWhereverItIs) {
     const char* where;
     i32 left, top;
   } cases[] = {{"full screen, first monitor", 0, 0}, {"a window", 200, 120}, {"a monitor on the left", -1920, 0}};
+  game::game_frame_count.set(5);
   for (const Case& c : cases) {
     text_store_reset();
     stand_in::set_window_position(game_window, c.left, c.top);

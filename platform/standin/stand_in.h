@@ -88,6 +88,8 @@ u32 invalidate_count(plat::WindowHandle window);
 // ---- keyboard and mouse -------------------------------------------------------------------
 enum class KeyboardLayout { us, french };
 void set_keyboard_layout(KeyboardLayout layout);
+// The system's ANSI code page (platform/code_page.h): 1252 until set, and again after reset().
+void set_system_code_page(u32 code_page);
 // The key goes down (its async state has the high bit until it goes up again) or up.
 void press_key(u32 virtual_key);
 void release_key(u32 virtual_key);

@@ -42,6 +42,10 @@ void set_exit_overrun(ExitHook overrun);
 void add_module(const char* name, void* base);
 void remove_module(const char* name);
 
+// The local time and date (plat::local_time) from now on, as a system whose clock the user set;
+// null: the host's clock again (also after reset()).
+void set_local_time(const plat::ClockTime* time);
+
 // ---- memory -------------------------------------------------------------------------------
 // A process other than the current one, whose memory is a buffer at [base, base + size).
 plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable);

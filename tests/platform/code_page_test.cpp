@@ -2,8 +2,15 @@
 // reset brings back the western one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "platform/code_page.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
 #include "platform/standin/stand_in.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -26,6 +33,34 @@ TEST(StandInCodePage, TheSystemCodePageIsSetAndResetToWestern) {
   }
   stand_in::reset();
   EXPECT_EQ(plat::system_code_page(), 1252u);
+}
+
+// Windows reads a path in the system's code page: in Japanese "\x95\x5C" is one character, whose
+// second byte has the value of a backslash and separates nothing.
+TEST(StandInCodePage, PathsKeepTheSecondByteOfACharacter) {
+  TempDir dir;
+  struct Case {
+    u32 page;
+    const char* name;       // the Windows name under dir
+    const char* host_name;  // the file the host holds
+  } cases[] = {
+      {932, "\x95\x5Cx.txt", "\x95\x5Cx.txt"},
+      {932, "\x83\x7C\\y.txt", "\x83\x7C/y.txt"},
+      {1252, "a\x95\\z.txt", "a\x95/z.txt"},
+  };
+  std::filesystem::create_directories(dir.file("\x83\x7C"));
+  std::filesystem::create_directories(dir.file("a\x95"));
+  for (const Case& c : cases) {
+    stand_in::set_system_code_page(c.page);
+    std::string path = dir.path() + "\\" + c.name;
+    std::FILE* file = plat::file_open(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << c.name;
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists(dir.file(c.host_name))) << c.name;
+    u32 error = 0;
+    EXPECT_NE(plat::file_attributes(path.c_str(), &error), plat::INVALID_FILE_ATTRIBUTES_) << c.name;
+  }
+  stand_in::reset();
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ void set_keyboard_layout(bool french) {
   stand_in::set_keyboard_layout(french ? stand_in::KeyboardLayout::french : stand_in::KeyboardLayout::us);
 }
 
+void set_system_code_page(u32 code_page) { stand_in::set_system_code_page(code_page); }
+
 void explorer_restart() { stand_in::explorer_restart(); }
 
 }  // namespace sim

@@ -3,6 +3,8 @@
 // of other programs.
 #include <string>
 
+#include "platform/types.h"
+
 namespace sim {
 
 // Prints "shell-open <target>" for every shell open from now on (after each reset of the
@@ -20,6 +22,8 @@ inline constexpr char other_window_option[] = "--other-window";
 [[noreturn]] void show_other_process_window(const char* class_name);
 // The keyboard layout the system maps keys with: French (AZERTY) or US.
 void set_keyboard_layout(bool french);
+// The system's ANSI code page (GetACP): 1252, or a double-byte one (932, 936, 949, 950).
+void set_system_code_page(u32 code_page);
 // The shell (with the taskbar) ends and starts again, as after a crash of explorer.exe.
 void explorer_restart();
 

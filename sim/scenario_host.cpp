@@ -1,7 +1,7 @@
-// The scenario actions on the system around the game: keyboard layouts, pointer and focus, the
-// configuration window and tray, Battle.net and other connections, the desktop's programs and
-// windows, libraries and files. Each side of sim/host.h plays them its own way; a few are the
-// x86 stand-in's model only (host::unplayed).
+// The scenario actions on the system around the game: keyboard layouts and the code page, pointer
+// and focus, the configuration window and tray, Battle.net and other connections, the desktop's
+// programs and windows, libraries and files. Each side of sim/host.h plays them its own way; a
+// few are the x86 stand-in's model only (host::unplayed).
 
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
@@ -23,6 +23,11 @@ std::string run_host_action(const ScenarioLine& line) {
   if (line.action == "keyboard") {
     if (rest != "azerty" && rest != "us") return "keyboard needs azerty or us";
     set_keyboard_layout(rest == "azerty");
+  } else if (line.action == "code-page") {
+    u32 page = 0;
+    if (!parse_number(rest, &page) || (page != 1252 && page != 932 && page != 936 && page != 949 && page != 950))
+      return "code-page needs 1252, 932, 936, 949 or 950";
+    set_system_code_page(page);
   } else if (line.action == "mouse") {
     ScenarioLine parts = split(rest);
     u32 x = 0, y = 0;

@@ -1,6 +1,7 @@
 // The scenario actions that only the x86 stand-in's model plays, and the functions behind them on
 // Windows, never called since a Wine run stops at such an action, naming it: keyboard layouts
-// (Wine's null display driver keeps the US layout) and libraries or functions the system lacks
+// (Wine's null display driver keeps the US layout), the system's code page (Wine takes it from
+// the prefix's locale, for all its programs alike) and libraries or functions the system lacks
 // (as an older Windows does).
 #include <string>
 
@@ -16,6 +17,7 @@ namespace {
 
 const char* const unplayed_actions[] = {
     "keyboard",
+    "code-page",
     "library",
     "function",
 };
@@ -31,5 +33,6 @@ bool host::unplayed(const std::string& action) {
 void set_library_missing(const std::string&, bool) {}
 void set_function_missing(const std::string&, bool) {}
 void set_keyboard_layout(bool) {}
+void set_system_code_page(u32) {}
 
 }  // namespace sim

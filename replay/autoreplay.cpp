@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
+#include "platform/platform.h"
 
 char autoreplay_rwt_name[autoreplay_name_size] = {};
 
@@ -146,4 +147,14 @@ void autoreplay_name(char* name) {
     return;
   }
   name[0] = '\0';
+}
+
+bool autoreplay_check_saved() {
+  char path[260];
+  if (!format_text(path, sizeof path, "%s%s%s", game_directory, replay_folder, autoreplay_rwt_name)) return false;
+  if (plat::file_exists(path)) return true;
+  char why[300];
+  format_text(why, sizeof why, "the game wrote no \"%s\"", path);
+  not_saved(why);
+  return false;
 }

@@ -22,3 +22,6 @@ void filename_sanitize(char* text);
 // automatic save can be made (no number, the file exists already, the path is too long), and
 // says why in the debug log.
 void autoreplay_name(char* name);
+// After the game's save: true when the replay lies at the automatic name; otherwise (the game
+// could not write it) says so in the debug log.
+bool autoreplay_check_saved();

@@ -24,6 +24,9 @@ constexpr char banner[] = "***********************\n Velkor Log \n**************
 std::atomic_flag file_busy = ATOMIC_FLAG_INIT;
 std::FILE* open_file = nullptr;
 char open_path[sizeof log_path] = "";
+// The date last written to the open file, as YYYYMMDD (0: none since it opened). The lines keep
+// their time of day only; a date line at the opening and at each new day tells which day they are.
+int written_date = 0;
 
 std::atomic<void (*)(const char*)> log_mirror{nullptr};
 
@@ -32,20 +35,31 @@ std::FILE* log_file() {
   if (open_file != nullptr) std::fclose(open_file);
   open_file = plat::file_open(log_path, "a+");
   copy_text(open_path, sizeof open_path, open_file != nullptr ? log_path : "");
+  written_date = 0;
   return open_file;
+}
+
+// "-- 2026-12-14 --" before the first line of a day in this file.
+void write_date(std::FILE* out, const plat::ClockTime& now) {
+  int date = (now.year * 100 + now.month) * 100 + now.day;
+  if (date == written_date) return;
+  std::fprintf(out, "-- %04d-%02d-%02d --\n", now.year, now.month, now.day);
+  written_date = date;
 }
 }  // namespace
 
 void debug_log_mirror_set(void (*mirror)(const char* line)) { log_mirror.store(mirror); }
 
 void debug_log_write(const char* text) {
-  plat::ClockTime now = plat::local_time();
   char message[message_max + 1];
   copy_text(message, sizeof message, text);  // the text is data, never a format
 
   if (spin_flag_take(file_busy, lock_wait_ms, 0)) {
+    // Taken under the lock, so that the lines of two threads around midnight stay in order.
+    plat::ClockTime now = plat::local_time();
     if (std::FILE* out = log_file()) {
       if (!log_banner_written.exchange(true)) std::fputs(banner, out);
+      write_date(out, now);
       std::fprintf(out, "%02d:%02d:%02d-> %s\n", now.hour, now.minute, now.second, message);
       std::fflush(out);
     }

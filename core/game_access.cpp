@@ -58,7 +58,8 @@ const char* current_replay_path() {
   if (nul == nullptr) return nullptr;
   std::size_t length = static_cast<std::size_t>(static_cast<const char*>(nul) - replay_path_copy);
   if (length < 6 || length > 259) return nullptr;
-  return std::memcmp(replay_path_copy + length - 4, ".rep", 4) == 0 ? replay_path_copy : nullptr;
+  // Windows names files without regard to case: FINAL.REP is a replay like final.rep.
+  return equal_nocase_n(replay_path_copy + length - 4, ".rep", 4) ? replay_path_copy : nullptr;
 }
 
 bool battle_snp_loaded() { return plat::module_find(battle_snp) != nullptr; }

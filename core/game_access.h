@@ -17,7 +17,8 @@ void chat_box_fetch();
 extern u32 chat_box_cursor_address;
 extern u32 chat_box_text_address;
 
-// A plugin-owned copy of the path of the replay being viewed, or null; valid until the next call.
+// A plugin-owned copy of the path of the replay being viewed (it ends in ".rep" in any case), or
+// null; valid until the next call.
 const char* current_replay_path();
 
 bool battle_snp_loaded();

@@ -27,6 +27,7 @@ bool autoreplay_save() {
   autoreplay_name(name);
   if (name[0] == '\0') return false;
   game_save_replay();
+  autoreplay_check_saved();  // the game's own failure says nothing
   rwt_embed(autoreplay_rwt_name);
   return true;
 }

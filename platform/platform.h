@@ -36,10 +36,14 @@ u32 profile_read(const char* section, const char* key, const char* def, char* ou
 bool profile_write(const char* section, const char* key, const char* value, const char* path);
 
 // ---- time --------------------------------------------------------------------------------
+// GetLocalTime: the local time of day and its date (month and day from 1).
 struct ClockTime {
   int hour;
   int minute;
   int second;
+  int year;
+  int month;
+  int day;
 };
 ClockTime local_time();
 u32 tick_count();

@@ -28,10 +28,11 @@ inline constexpr char stand_in_only_action[] = "stand-in-only";
 std::string run_host_action(const ScenarioLine& line);
 
 // The actions that only the x86 stand-in's model plays: keyboard layouts (Wine's null display
-// driver keeps the US layout) and libraries or functions the system lacks (as an older Windows
+// driver keeps the US layout), the system's code page (Wine takes it from the prefix's locale,
+// for all its programs alike) and libraries or functions the system lacks (as an older Windows
 // does). run_host_action hands them to run_model_only_action: the x86 build plays them
 // (sim/scenario_model.cpp), the Windows build stops there (sim/scenario_model_wine.cpp).
-inline constexpr std::string_view model_only_actions[] = {"keyboard", "library", "function"};
+inline constexpr std::string_view model_only_actions[] = {"keyboard", "code-page", "library", "function"};
 std::string run_model_only_action(const ScenarioLine& line);
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The scenario actions that only the x86 stand-in's model plays (sim/scenario_actions.h): the
-// keyboard layout and the libraries or functions the system lacks, set in platform/standin.
+// keyboard layout, the system's code page and the libraries or functions the system lacks, set in
+// platform/standin.
 #include <iterator>
 
 #include "platform/standin/stand_in.h"
@@ -9,8 +10,8 @@ namespace sim {
 
 namespace {
 
-// play() takes each of them: the keyboard, a library, a function.
-static_assert(std::size(model_only_actions) == 3);
+// play() takes each of them: the keyboard, the code page, a library, a function.
+static_assert(std::size(model_only_actions) == 4);
 
 // What is wrong with the line, or null once it ran.
 const char* play(const ScenarioLine& line) {
@@ -18,6 +19,13 @@ const char* play(const ScenarioLine& line) {
     if (line.rest != "azerty" && line.rest != "us") return "keyboard needs azerty or us";
     stand_in::set_keyboard_layout(line.rest == "azerty" ? stand_in::KeyboardLayout::french
                                                         : stand_in::KeyboardLayout::us);
+    return nullptr;
+  }
+  if (line.action == "code-page") {
+    u32 page = 0;
+    if (!parse_number(line.rest, &page) || (page != 1252 && page != 932 && page != 936 && page != 949 && page != 950))
+      return "code-page needs 1252, 932, 936, 949 or 950";
+    stand_in::set_system_code_page(page);
     return nullptr;
   }
   ScenarioLine parts = split(line.rest);

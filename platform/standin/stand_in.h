@@ -42,6 +42,10 @@ void set_exit_overrun(ExitHook overrun);
 void add_module(const char* name, void* base);
 void remove_module(const char* name);
 
+// The local time and date (plat::local_time) from now on, as a system whose clock the user set;
+// null: the host's clock again (also after reset()).
+void set_local_time(const plat::ClockTime* time);
+
 // ---- memory -------------------------------------------------------------------------------
 // A process other than the current one, whose memory is a buffer at [base, base + size).
 plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable);
@@ -90,6 +94,8 @@ u32 invalidate_count(plat::WindowHandle window);
 // ---- keyboard and mouse -------------------------------------------------------------------
 enum class KeyboardLayout { us, french };
 void set_keyboard_layout(KeyboardLayout layout);
+// The system's ANSI code page (platform/code_page.h): 1252 until set, and again after reset().
+void set_system_code_page(u32 code_page);
 // The key goes down (its async state has the high bit until it goes up again) or up.
 void press_key(u32 virtual_key);
 void release_key(u32 virtual_key);

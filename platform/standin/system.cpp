@@ -62,6 +62,9 @@ std::vector<ThreadRecord*>& running_threads = *new std::vector<ThreadRecord*>;
 bool process_ending = false;  // under threads_mutex
 ThreadRecord first_thread_record;
 thread_local ThreadRecord* this_thread_record = nullptr;
+// A local time that tests set, as the digits YYYYMMDDhhmmss (0: the host's clock): one atomic
+// word, since a thread that the process's end stops must not hold a lock the last log line needs.
+std::atomic<std::int64_t> fixed_local_time{0};
 std::atomic<stand_in::ExitHook> process_detach_hook{nullptr};
 std::atomic<stand_in::ExitHook> exit_overrun_hook{nullptr};
 constexpr int end_signal = SIGUSR1;
@@ -237,6 +240,17 @@ void reset_system() {
   winsock_fails = false;
   thread_start_fails = false;
   modules.clear();
+  fixed_local_time.store(0);
+}
+
+void set_local_time(const plat::ClockTime* time) {
+  if (time == nullptr) {
+    fixed_local_time.store(0);
+    return;
+  }
+  std::int64_t digits = time->year;
+  for (int part : {time->month, time->day, time->hour, time->minute, time->second}) digits = digits * 100 + part;
+  fixed_local_time.store(digits);
 }
 
 }  // namespace stand_in
@@ -244,10 +258,15 @@ void reset_system() {
 namespace plat {
 
 ClockTime local_time() {
+  if (std::int64_t fixed = fixed_local_time.load(); fixed != 0) {
+    auto part = [fixed](std::int64_t unit, std::int64_t range) { return static_cast<int>(fixed / unit % range); };
+    return {part(10000, 100), part(100, 100), part(1, 100), part(10000000000, 10000), part(100000000, 100),
+            part(1000000, 100)};
+  }
   time_t now = ::time(nullptr);
   struct tm parts{};
   ::localtime_r(&now, &parts);
-  return {parts.tm_hour, parts.tm_min, parts.tm_sec};
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
 }
 
 u32 tick_count() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"
@@ -210,6 +211,7 @@ void reset() {
   }
   window_system::reset_gui();
   reset_system();
+  set_system_code_page(plat::CODE_PAGE_WESTERN);
 }
 
 }  // namespace stand_in

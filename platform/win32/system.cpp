@@ -11,7 +11,7 @@ namespace plat {
 ClockTime local_time() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {now.wHour, now.wMinute, now.wSecond};
+  return {now.wHour, now.wMinute, now.wSecond, now.wYear, now.wMonth, now.wDay};
 }
 
 u32 tick_count() { return GetTickCount(); }

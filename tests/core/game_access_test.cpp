@@ -26,7 +26,8 @@ class GameAccess : public ::testing::Test {
   }
 };
 
-TEST_F(GameAccess, ReplayPathNeedsLowerCaseRepAndSaneLength) {
+// Windows names files without regard to case: FINAL.REP is a replay as much as final.rep.
+TEST_F(GameAccess, ReplayPathNeedsRepInAnyCaseAndSaneLength) {
   struct Case {
     std::string path;
     bool accepted;
@@ -34,8 +35,15 @@ TEST_F(GameAccess, ReplayPathNeedsLowerCaseRepAndSaneLength) {
       {"C:\\Games\\StarCraft\\maps\\replays\\LastReplay.rep", true},
       {"x.rep", false},  // five characters
       {"xy.rep", true},  // six
-      {"C:\\Games\\StarCraft\\maps\\replays\\LastReplay.REP", false},
+      {"C:\\Games\\StarCraft\\maps\\replays\\LastReplay.REP", true},
+      {"C:\\Games\\StarCraft\\maps\\replays\\FINAL.REP", true},
+      {"C:\\Games\\StarCraft\\maps\\replays\\Game.Rep", true},
+      {"C:\\x.rEP", true},
+      {"x.REP", false},  // five characters in any case
       {"C:\\replay.rep.txt", false},
+      {"C:\\replay.REPX", false},
+      {"C:\\replay.re", false},
+      {"C:\\replay\xAErep", false},  // no dot
       {"", false},
       {std::string(255, 'a') + ".rep", true},  // 259 characters
   };

@@ -200,6 +200,7 @@ TEST_F(Print, LogLinesCarryTheTimeAndTheTextUnformatted) {
   std::string log = dir.read("velkor-debug.txt");
   std::regex expected(
       "\\*{23}\n Velkor Log \n\\*{23}\n"
+      "-- \\d{4}-\\d\\d-\\d\\d --\n"
       "\\d\\d:\\d\\d:\\d\\d-> 100% sure %d %s\n"
       "\\d\\d:\\d\\d:\\d\\d-> L{255}\n");
   EXPECT_TRUE(std::regex_match(log, expected)) << log;
@@ -221,8 +222,11 @@ TEST_F(Print, LogLinesFollowTheLogPathWhenItChanges) {
   chat_print(PRINT_LOG, "two");
   snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
   chat_print(PRINT_LOG, "three");
-  std::regex first("\\*{23}\n Velkor Log \n\\*{23}\n\\d\\d:\\d\\d:\\d\\d-> one\n\\d\\d:\\d\\d:\\d\\d-> three\n");
-  std::regex second("\\d\\d:\\d\\d:\\d\\d-> two\n");
+  // Each opening of a file writes the date first.
+  std::regex first(
+      "\\*{23}\n Velkor Log \n\\*{23}\n-- \\d{4}-\\d\\d-\\d\\d --\n\\d\\d:\\d\\d:\\d\\d-> one\n"
+      "-- \\d{4}-\\d\\d-\\d\\d --\n\\d\\d:\\d\\d:\\d\\d-> three\n");
+  std::regex second("-- \\d{4}-\\d\\d-\\d\\d --\n\\d\\d:\\d\\d:\\d\\d-> two\n");
   EXPECT_TRUE(std::regex_match(dir.read("velkor-debug.txt"), first)) << dir.read("velkor-debug.txt");
   EXPECT_TRUE(std::regex_match(dir.read("second-log.txt"), second)) << dir.read("second-log.txt");
 }
@@ -239,12 +243,14 @@ TEST_F(Print, LinesOfSeveralThreadsStayWhole) {
   for (std::thread& writer : writers) writer.join();
   std::string log = dir.read("velkor-debug.txt");
   std::regex line("\\d\\d:\\d\\d:\\d\\d-> thread (\\d) line (\\d+) ([a-d]{100})");
+  std::regex date_line("-- \\d{4}-\\d\\d-\\d\\d --");
   std::vector<int> seen(threads * lines, 0);
   std::size_t start = log.find("\n", log.find("Velkor Log \n") + 12) + 1;
   int count = 0;
   for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
     std::smatch m;
     std::string text = log.substr(start, end - start);
+    if (std::regex_match(text, date_line)) continue;  // at the opening (and at midnight)
     ASSERT_TRUE(std::regex_match(text, m, line)) << text;
     int t = std::stoi(m[1]);
     EXPECT_EQ(m[3].str(), std::string(100, static_cast<char>('a' + t)));
@@ -253,6 +259,47 @@ TEST_F(Print, LinesOfSeveralThreadsStayWhole) {
   }
   EXPECT_EQ(count, threads * lines);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), threads * lines);
+}
+
+// The file says the date when it opens and again when the day changes, so that the time stamps
+// of a night's games read in order; the log pane shows the lines only.
+TEST_F(Print, LogWritesTheDateWhenItOpensAndWhenTheDayChanges) {
+  config_log_init();
+  plat::WindowHandle pane = stand_in::create_window("Edit", nullptr);
+  config_log_attach(pane);
+  struct Line {
+    plat::ClockTime time;
+    const char* text;
+  } lines[] = {
+      {{23, 59, 58, 2026, 12, 14}, "late"},
+      {{23, 59, 59, 2026, 12, 14}, "later"},
+      {{0, 0, 1, 2026, 12, 15}, "after midnight"},
+      {{0, 0, 2, 2027, 1, 1}, "a year on"},
+      {{0, 0, 3, 2027, 1, 1}, "same day"},
+  };
+  for (const Line& line : lines) {
+    stand_in::set_local_time(&line.time);
+    chat_print(PRINT_LOG, "%s", line.text);
+  }
+  EXPECT_EQ(dir.read("velkor-debug.txt"),
+            "***********************\n Velkor Log \n***********************\n"
+            "-- 2026-12-14 --\n"
+            "23:59:58-> late\n"
+            "23:59:59-> later\n"
+            "-- 2026-12-15 --\n"
+            "00:00:01-> after midnight\n"
+            "-- 2027-01-01 --\n"
+            "00:00:02-> a year on\n"
+            "00:00:03-> same day\n");
+  char text[256];
+  plat::window_get_text(pane, text, sizeof text);
+  EXPECT_STREQ(text, "late\r\nlater\r\nafter midnight\r\na year on\r\nsame day\r\n");
+  config_log_attach(nullptr);
+
+  // Another file opens with the date of its first line.
+  snprintf(log_path, sizeof log_path, "%s", dir.file("second-log.txt").c_str());
+  chat_print(PRINT_LOG, "elsewhere");
+  EXPECT_EQ(dir.read("second-log.txt"), "-- 2027-01-01 --\n00:00:03-> elsewhere\n");
 }
 
 TEST_F(Print, LogViewIsFedEvenWhenTheFileCannotBeOpened) {

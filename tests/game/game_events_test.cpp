@@ -120,6 +120,23 @@ TEST_F(GameEvents, ReplayStartLoadsTheReplayAndMapsPlayerIdsToSlots) {
   EXPECT_NE(dir.read("velkor-debug.txt").find("Cant read or detect data in this replay"), std::string::npos);
 }
 
+// A replay opened from a path in capitals (as older tools and file systems write them) is
+// watched as a replay, not played as a live game.
+TEST_F(GameEvents, ReplayEndingInAnyCaseStartsAReplay) {
+  for (const char* name : {"FINAL.REP", "Game.Rep", "last.rep"}) {
+    SCOPED_TRACE(name);
+    dir.write(std::string("maps/replays/") + name, std::string(600, 'r'));
+    std::string path = dir.file(std::string("maps/replays/") + name);
+    std::strcpy(game::replay_file_path.chars(), path.c_str());
+    match = MatchState{};
+    start_live_game(1);
+    EXPECT_EQ(match.is_replay, 1u);
+    EXPECT_EQ(match.is_live_game, 0u);
+    EXPECT_EQ(text_store_count(), 0u) << "a replay records no saved-by line";
+  }
+  chat_queue_drain();  // what the replays' loading printed, out of the next test's way
+}
+
 TEST_F(GameEvents, FrameOutsideAGameRunsOnlyTheGamesRoutine) {
   game::game_state.set(0);
   chat_queue_push("waiting");

@@ -54,7 +54,8 @@ class UploadBase : public ::testing::Test {
   }
   void TearDown() override { log_enabled = 0; }
 
-  // The debug log's messages, without their times (a message with line feeds gives more lines).
+  // The debug log's messages, without their times, the banner and the date lines (a message with
+  // line feeds gives more lines).
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     std::string log = dir.read("velkor-debug.txt");
@@ -64,7 +65,8 @@ class UploadBase : public ::testing::Test {
       if (end == std::string::npos) end = log.size();
       std::string line = log.substr(at, end - at);
       if (line.size() >= 11 && line[2] == ':' && line[5] == ':' && line.compare(8, 3, "-> ") == 0) line = line.substr(11);
-      if (!line.empty() && line.find("****") == std::string::npos && line != " Velkor Log ") lines.push_back(line);
+      bool date = line.size() == 16 && line.compare(0, 3, "-- ") == 0 && line.compare(13, 3, " --") == 0;
+      if (!line.empty() && !date && line.find("****") == std::string::npos && line != " Velkor Log ") lines.push_back(line);
       at = end + 1;
     }
     return lines;

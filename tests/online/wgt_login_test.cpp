@@ -43,7 +43,7 @@ class WgtLogin : public OnlineTest {
   Lines failed_login(const std::string& message, const std::string& error_text) {
     Lines lines;
     if (!message.empty()) lines.push_back(message);
-    lines.push_back("[WGT] Disconnected from server, error '" + error_text + "\r\n', segment login");
+    lines.push_back("[WGT] Disconnected from server, error '" + error_text + "', segment login");
     lines.push_back("Logged out from server");
     lines.push_back(disabled_line);
     lines.push_back("Launcher disabled");
@@ -248,7 +248,7 @@ TEST_F(WgtLogin, APeerThatClosesAtOnceEndsTheLoginWithAReset) {
   EXPECT_EQ(connect_and_login(), 0);
   Lines lines = bnet_lines();
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_NE(lines[1].find("'An existing connection was forcibly closed by the remote host.\r\n', segment login"),
+  EXPECT_NE(lines[1].find("'An existing connection was forcibly closed by the remote host.', segment login"),
             std::string::npos)
       << lines[1];
   EXPECT_EQ(lines[3], disabled_line);

@@ -149,7 +149,7 @@ TEST_F(WgtRequest, AFailedRequestDisconnectsNamingTheSegment) {
     EXPECT_EQ(wgt_request_player(Name("Bob").bytes), 0u) << c.fault;
     EXPECT_EQ(bnet_lines(),
               (Lines{"Failure receiving data from server - player request.",
-                     "[WGT] Disconnected from server, error '" + c.error_text + "\r\n', segment requestPlayer",
+                     "[WGT] Disconnected from server, error '" + c.error_text + "', segment requestPlayer",
                      "Logged out from server", "[WGT] Launcher is now disabled. Please relog to reenable it.",
                      "Launcher disabled"}))
         << c.fault;

@@ -313,15 +313,19 @@ TEST_F(WgtSession, LogoutMessagesFollowTheSessionKind) {
   }
 }
 
+// The system's text comes with a line end (FormatMessage's CR LF), which would break the line
+// in the chat list, the chat area and the debug log: it is left out, the full stop kept.
 TEST_F(WgtSession, DisconnectNamesTheErrorAndTheSegmentThenDisables) {
   wgt_lock_acquire("requestPlayer");
   wgt_session.last_error = plat::WSAECONNRESET_;
   wgt_lock_release(true);
   wgt_fail_disconnect();
-  EXPECT_EQ(bnet_lines(), (Lines{"[WGT] Disconnected from server, error 'An existing connection was forcibly closed "
-                                 "by the remote host.\r\n', segment requestPlayer",
-                                 "Logged out from server",
+  const std::string disconnected =
+      "[WGT] Disconnected from server, error 'An existing connection was forcibly closed by the remote host.', "
+      "segment requestPlayer";
+  EXPECT_EQ(bnet_lines(), (Lines{disconnected, "Logged out from server",
                                  "[WGT] Launcher is now disabled. Please relog to reenable it.", "Launcher disabled"}));
+  EXPECT_EQ(log_lines().at(0), disconnected);
   EXPECT_EQ(launcher_enabled, 0u);
   EXPECT_EQ(holder(), ">> NONE <<");
 }

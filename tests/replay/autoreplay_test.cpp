@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,111 @@ TEST_F(Autoreplay, NoNameWhenNoNumberIsLeftOrThePathDoesNotFit) {
   EXPECT_EQ(name(), "");
 }
 
+// A game whose replay is not saved automatically says why in the debug log, once.
+TEST_F(Autoreplay, TheDebugLogSaysWhyNoReplayWasSaved) {
+  struct Case {
+    const char* scene;
+    std::function<void()> set;
+    const char* why;
+  } cases[] = {
+      {"hidden", [this] { stand_in::set_file_attributes(folder().c_str(), plat::FILE_ATTRIBUTE_HIDDEN_); },
+       "maps\\replays\\autoreplay\\\" is hidden or a system folder"},
+      {"system", [this] { stand_in::set_file_attributes(folder().c_str(), plat::FILE_ATTRIBUTE_SYSTEM_); },
+       "maps\\replays\\autoreplay\\\" is hidden or a system folder"},
+      {"a file",
+       [this] {
+         std::filesystem::remove_all(folder());
+         dir.write("maps/replays/autoreplay", "a file");
+       },
+       "maps\\replays\\autoreplay\\\" cannot be read (error "},  // a file's name with a backslash after it
+      {"no maps\\replays", [this] { std::filesystem::remove_all(dir.file("maps")); },
+       "maps\\replays\\autoreplay\\\" cannot be read (error 3)"},
+      {"numbers used up", [this] { files({"9998 last.rep"}); },
+       "no number is left in \""},
+      {"deep path",
+       [this] {
+         std::string deep = dir.path() + "/" + std::string(220 - dir.path().size(), 'd');
+         std::filesystem::create_directories(deep + "/maps/replays");
+         std::snprintf(game_directory, sizeof game_directory, "%s\\", deep.c_str());
+       },
+       "the replay's path would be longer than 259 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    std::filesystem::remove_all(dir.file("maps"));
+    std::filesystem::create_directories(folder());
+    stand_in::set_file_attributes(folder().c_str(), 0);
+    std::snprintf(game_directory, sizeof game_directory, "%s\\", dir.path().c_str());
+    c.set();
+    dir.write("velkor-debug.txt", "");
+    EXPECT_EQ(name(), "");
+    std::string text = log();
+    std::size_t first = text.find("-> Autoreplay not saved: ");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_EQ(text.find("Autoreplay not saved", first + 3 + 1), std::string::npos) << "once: " << text;
+  }
+  std::filesystem::remove_all(dir.file("maps"));
+  std::filesystem::create_directories(folder());
+  std::snprintf(game_directory, sizeof game_directory, "%s\\", dir.path().c_str());
+  dir.write("velkor-debug.txt", "");
+  EXPECT_EQ(name(), "autoreplay\\0001 Alice Bob");
+  EXPECT_EQ(log().find("Autoreplay not saved"), std::string::npos) << log();
+}
+
 TEST_F(Autoreplay, SanitizingReplacesWhatNoFileNameHolds) {
-  char text[] = "a\"b/c:d<e>f\\g|h\x1fi\x7fj\xe9k l";
+  char text[] = "a\"b/c:d<e>f\\g|h\x1fi\x7fj\xe9k l?m*n";
   filename_sanitize(text);
-  EXPECT_STREQ(text, "a-b-c-d-e-f-g-h-i\x7fj\xe9k l");
+  EXPECT_STREQ(text, "a-b-c-d-e-f-g-h-i\x7fj\xe9k l-m-n");
+}
+
+// Names that Windows refuses as file names ('?' and '*' are its wildcards): the replay is
+// saved under a name it takes.
+TEST_F(Autoreplay, ForbiddenCharactersOfPlayerNamesAreReplaced) {
+  struct Case {
+    const char* name;
+    const char* saved;
+  } cases[] = {
+      {"Who?", "autoreplay\\0001 Alice Who-"},
+      {"a:\"b\"", "autoreplay\\0001 Alice a--b-"},
+      {"*<|>*", "autoreplay\\0001 Alice -----"},
+      {"\x01\x1f/\\x", "autoreplay\\0001 Alice ----x"},
+  };
+  for (const Case& c : cases) {
+    player(1, c.name);
+    EXPECT_EQ(name(), c.saved) << c.name;
+    EXPECT_EQ(std::string(autoreplay_rwt_name), std::string(c.saved) + ".rep");
+  }
+}
+
+// On a Korean, Chinese or Japanese system a name's characters may take two bytes: the cuts at 6
+// bytes a name and 23 for all keep each character whole, so no half character joins the space
+// or the ".rep" after it. "\xB1\xE8\xC3\xB6\xBC\xF6" is a Korean name of three characters.
+TEST_F(Autoreplay, CutsKeepDoubleByteCharactersWhole) {
+  const char korean[] = "\xB1\xE8\xC3\xB6\xBC\xF6";
+  const std::string a_korean = std::string("a") + korean;  // its 6th byte is a lead byte
+  struct Case {
+    u32 code_page;
+    std::vector<std::string> names;
+    std::string players;
+  } cases[] = {
+      {949, {"Alice", a_korean}, " Alice a\xB1\xE8\xC3\xB6"},
+      {1252, {"Alice", a_korean}, " Alice a\xB1\xE8\xC3\xB6\xBC"},  // one byte a character there
+      {949, {"Alice", korean}, std::string(" Alice ") + korean},
+      // 23 bytes end inside the fourth name's second character: the cut takes the first only.
+      {949, {"Alice", "Bob", korean, korean}, std::string(" Alice Bob ") + korean + " \xB1\xE8\xC3\xB6"},
+      {1252, {"Alice", "Bob", korean, korean}, std::string(" Alice Bob ") + korean + " \xB1\xE8\xC3\xB6\xBC"},
+      {936, {"Al", "\xB0"}, " Al"},  // a name that ends in half a character
+      // A Japanese character whose second byte is a backslash or a bar is no forbidden character.
+      {932, {"\x95\x5C\x83\x7C"}, " \x95\x5C\x83\x7C"},
+      {1252, {"\x95\x5C\x83\x7C"}, " \x95-\x83-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    stand_in::set_system_code_page(c.code_page);
+    for (u32 slot = 0; slot < 8; ++slot) player(slot, slot < c.names.size() ? c.names[slot].c_str() : "");
+    EXPECT_EQ(name(), "autoreplay\\0001" + c.players);
+  }
 }
 
 }  // namespace

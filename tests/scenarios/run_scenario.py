@@ -109,13 +109,11 @@ CHECKERS = ("xmllint", "rsvg-convert")
 # Wine's system messages (FormatMessage) that are not Windows' for the same error, as the plugin
 # prints them, and what Windows prints there: a Wine run's lines are read with Windows' texts.
 WINE_MESSAGES = (
-    ("error 'Success.\\x0D\\x0A'", "error 'The operation completed successfully.\\x0D\\x0A'"),
-    ("error 'Connection reset by peer.\\x0D\\x0A'",
-     "error 'An existing connection was forcibly closed by the remote host.\\x0D\\x0A'"),
+    ("error 'Success.'", "error 'The operation completed successfully.'"),
+    ("error 'Connection reset by peer.'", "error 'An existing connection was forcibly closed by the remote host.'"),
     # Wine has no text for WSAETIMEDOUT (10060).
     ("error code 10060,", "error 'A connection attempt failed because the connected party did not properly respond "
-     "after a period of time, or established connection failed because connected host has failed to respond."
-     "\\x0D\\x0A',"),
+     "after a period of time, or established connection failed because connected host has failed to respond.',"),
 )
 
 

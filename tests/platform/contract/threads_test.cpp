@@ -49,6 +49,8 @@ TEST(Threads, TheTickCountMovesWithTime) {
   EXPECT_LT(passed, 10000u);
   plat::ClockTime now = plat::local_time();
   EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60 && now.second >= 0 && now.second < 61);
+  EXPECT_TRUE(now.year >= 2024 && now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31)
+      << now.year << "-" << now.month << "-" << now.day;
 }
 
 }  // namespace

@@ -68,12 +68,6 @@ void text_unbreak(char* text) {
     if (*c == '\r' || *c == '\n' || *c == '\v' || *c == '\f') *c = ' ';
 }
 
-void text_trim_line_end(char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-  text[length] = '\0';
-}
-
 void text_escape_controls(char* out, std::size_t size, const char* text) {
   if (size == 0) return;
   static const char digits[] = "0123456789abcdef";

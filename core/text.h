@@ -14,9 +14,6 @@ bool format_text_v(char* out, std::size_t size, const char* format, va_list args
 // Outside text (a datagram another program sent) kept to one line: CR, LF, VT and FF become
 // spaces; the game's colour codes and every other byte stay.
 void text_unbreak(char* text);
-// A system message (FormatMessage ends it in CR LF) kept to its words: the CR, LF and spaces at
-// its end are cut off; a full stop stays.
-void text_trim_line_end(char* text);
 // Outside text for the debug log: each byte below 0x20 written as \xNN, never cut inside an
 // escape; the result cut to size - 1 characters and terminated.
 void text_escape_controls(char* out, std::size_t size, const char* text);

@@ -27,7 +27,7 @@ bool autoreplay_save() {
   autoreplay_name(name);
   if (name[0] == '\0') return false;
   game_save_replay();
-  autoreplay_check_saved();  // the game's own failure says nothing
+  if (!autoreplay_check_saved()) return false;  // the game's own failure says nothing; the log has told
   rwt_embed(autoreplay_rwt_name);
   return true;
 }

@@ -2,7 +2,6 @@
 // launcher off when they fail, so they sit above the session's lock and transfers, which the
 // switch's own logout uses.
 #include "core/print.h"
-#include "core/text.h"
 #include "online/keepalive.h"
 #include "online/ladder_switch.h"
 #include "online/servers.h"
@@ -61,7 +60,6 @@ void wgt_fail_disconnect() {
   wgt_lock_holder(segment);
   char text[512];
   if (plat::system_error_text(error, text, sizeof text)) {
-    text_trim_line_end(text);  // the system ends its text in CR LF, which would break the line
     if (!quiet()) chat_print(PRINT_ERROR, "[WGT] Disconnected from server, error '%s', segment %s", text, segment);
   } else if (!quiet()) {
     chat_print(PRINT_ERROR, "[WGT] Disconnected from server, error code %d, segment %s", static_cast<int>(error), segment);

@@ -78,8 +78,9 @@ bool resolve_host(const char* name, u32* address);
 // The first IPv4 address of this machine's own host name (gethostname, then gethostbyname).
 bool local_host_address(u32* address);
 
-// FormatMessageA with FORMAT_MESSAGE_FROM_SYSTEM: the system's text for an error code (as the
-// system gives it, line end included), cut to size - 1 characters; false when there is none.
+// FormatMessageA with FORMAT_MESSAGE_FROM_SYSTEM: the system's text for an error code without the
+// line end (and spaces) the system puts after it, which would break a chat or log line; cut to
+// size - 1 characters; false when there is none.
 bool system_error_text(u32 code, char* out, u32 size);
 
 // Dotted text of an address ("127.0.0.2"); out holds at least 16 bytes.

@@ -255,7 +255,7 @@ bool system_error_text(u32 code, char* out, u32 size) {
   for (const ErrorText& entry : error_texts) {
     if (entry.code == code) {
       if (size == 0) return false;
-      std::snprintf(out, size, "%s\r\n", entry.text);
+      std::snprintf(out, size, "%s", entry.text);
       return true;
     }
   }

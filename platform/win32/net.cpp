@@ -135,6 +135,7 @@ bool system_error_text(u32 code, char* out, u32 size) {
     if (text != nullptr) LocalFree(text);
     return false;
   }
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
   std::size_t n = length < size - 1 ? length : size - 1;
   std::memcpy(out, text, n);
   out[n] = '\0';

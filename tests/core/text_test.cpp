@@ -51,27 +51,4 @@ TEST(Text, OutsideTextEscapesItsControlBytesWithoutCuttingAnEscape) {
   EXPECT_STREQ(line, "one two three four five\x03six\t");
 }
 
-// A system message ends in CR LF (FormatMessage): the line end and spaces before it go, the
-// full stop and everything inside the text stay.
-TEST(Text, LineEndsAndTrailingSpacesAreTrimmed) {
-  struct Case {
-    const char* text;
-    const char* trimmed;
-  } cases[] = {
-      {"Access is denied.\r\n", "Access is denied."},
-      {"Access is denied. \r\n", "Access is denied."},
-      {"two\r\nlines\r\n", "two\r\nlines"},
-      {"no end", "no end"},
-      {"dots...", "dots..."},
-      {"\r\n \r\n", ""},
-      {"", ""},
-      {"tab\t\r\n", "tab\t"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    text_trim_line_end(text.data());
-    EXPECT_STREQ(text.c_str(), c.trimmed) << c.text;
-  }
-}
-
 }  // namespace

@@ -100,19 +100,18 @@ TEST_F(GameEnd, NoNameNoSaveAndNoText) {
   EXPECT_NE(log().find("-> Autoreplay not saved: "), std::string::npos) << log();
 }
 
-// The game's save can fail (a full disk, a name the file system refuses): with no text to embed,
-// nothing else would tell.
+// The game's save can fail (a full disk, a name the file system refuses) and says nothing: the
+// log tells, once (no text is then embedded into a replay that is not there).
 TEST_F(GameEnd, AReplayTheGameDidNotWriteIsLogged) {
   fake_game().save_replay = [] { return 0u; };
-  rwtrecord = 0;
   end_after(3000, 1);
   EXPECT_EQ(fake_game().calls_to("save_replay").size(), 1u);
   EXPECT_NE(log().find("-> Autoreplay not saved: the game wrote no \""), std::string::npos) << log();
   EXPECT_NE(log().find("autoreplay\\0001 Alice Bob.rep\""), std::string::npos) << log();
+  EXPECT_EQ(log().find("Cant open replay"), std::string::npos) << log();
 
   fake_game().calls.clear();
   dir.write("velkor-debug.txt", "");
-  rwtrecord = 1;
   fake_game().save_replay = [this] {
     write_replay("autoreplay/0001 Alice Bob.rep", rwt_test::replay_bytes(600, 3));
     return 1u;

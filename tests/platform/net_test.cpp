@@ -127,7 +127,7 @@ TEST(Net, BoundedConnectCompletesFailsOrTimesOut) {
 TEST(Net, SystemTextsOfErrorCodes) {
   char text[512];
   ASSERT_TRUE(plat::system_error_text(plat::WSAECONNRESET_, text, sizeof text));
-  EXPECT_STREQ(text, "An existing connection was forcibly closed by the remote host.\r\n");
+  EXPECT_STREQ(text, "An existing connection was forcibly closed by the remote host.");
   ASSERT_TRUE(plat::system_error_text(plat::WSAETIMEDOUT_, text, 20));
   EXPECT_EQ(std::strlen(text), 19u);  // cut to the buffer
   EXPECT_FALSE(plat::system_error_text(1234567, text, sizeof text));

@@ -64,7 +64,12 @@ TEST(Sockets, AConnectToAClosedPortIsRefused) {
   EXPECT_EQ(plat::socket_last_error(), plat::WSAECONNREFUSED_);
   char text[256];
   EXPECT_TRUE(plat::system_error_text(plat::WSAECONNREFUSED_, text, sizeof text));
-  EXPECT_GT(std::strlen(text), 5u);
+  std::size_t length = std::strlen(text);
+  ASSERT_GT(length, 5u);
+  // The system's line end stays out: it would break the chat line the text goes into.
+  EXPECT_NE(text[length - 1], '\n');
+  EXPECT_NE(text[length - 1], '\r');
+  EXPECT_NE(text[length - 1], ' ');
   plat::socket_close(client);
 }
 

@@ -60,7 +60,6 @@ void start_live_game() {
   format_text(banner, sizeof banner, "Replay saved by %s with Velkor 1.0.0.0", local_player_name());
   text_store_add(1, banner);
   match.local_slot = game::local_player_id.get();
-  observer_sites_unlock();
   if (fprecord != 0) {
     char header[16];
     format_text(header, sizeof header, "^%u|", match.local_slot);
@@ -102,7 +101,6 @@ void on_game_start() {
   chat_print(PRINT_LOG, "Match Started");
   game_start_routine();
   reset_match_state();
-  observer_sites_lock();
   observer_sites_write(false);
   patch_bytes(game::game_start_nop_site.address, two_nops, sizeof two_nops);
   if (hack_scan()) stop_game("a known hack program is loaded in the game");

@@ -43,61 +43,11 @@ i32 apm_of(u32 slot) {
 
 void no_data_text() { format_text(overlay_text, overlay_text_size, "%c No data aviable    ", text_colour); }
 
-// The code pages that hold the observer sites while they are writable, with the protection each
-// had before.
-struct SitePage {
-  u32 address;
-  u32 old_protection;
-};
-constexpr u32 page_size = 0x1000;
-constexpr u32 site_count = sizeof game::observer_sites / sizeof game::observer_sites[0];
-SitePage unlocked_pages[2 * site_count];
-u32 unlocked_count = 0;
-
-u32 site_pages(SitePage* pages) {
-  u32 n = 0;
-  for (const game::ObserverSite& site : game::observer_sites) {
-    pages[n++] = {site.address / page_size * page_size, 0};
-    pages[n++] = {(site.address + site.length - 1) / page_size * page_size, 0};
-  }
-  std::sort(pages, pages + n, [](const SitePage& a, const SitePage& b) { return a.address < b.address; });
-  return static_cast<u32>(std::unique(pages, pages + n, [](const SitePage& a, const SitePage& b) {
-                            return a.address == b.address;
-                          }) - pages);
-}
-
 }  // namespace
 
 void observer_sites_write(bool observer) {
-  for (const game::ObserverSite& site : game::observer_sites) {
-    const u8* bytes = observer ? site.observer_bytes : site.game_bytes;
-    if (unlocked_count != 0)
-      std::memcpy(game_bytes(site.address), bytes, site.length);
-    else
-      patch_bytes(site.address, bytes, site.length);
-  }
-}
-
-void observer_sites_unlock() {
-  if (unlocked_count != 0) return;
-  u32 count = site_pages(unlocked_pages);
-  for (u32 i = 0; i < count; ++i) {
-    SitePage& page = unlocked_pages[i];
-    if (!plat::virtual_protect(game_host(page.address), page_size, plat::PROTECT_RWX, &page.old_protection)) {
-      unlocked_count = i;
-      observer_sites_lock();  // the writes go through patch_bytes, as before
-      return;
-    }
-  }
-  unlocked_count = count;
-}
-
-void observer_sites_lock() {
-  for (u32 i = 0; i < unlocked_count; ++i) {
-    u32 ignored = 0;
-    plat::virtual_protect(game_host(unlocked_pages[i].address), page_size, unlocked_pages[i].old_protection, &ignored);
-  }
-  unlocked_count = 0;
+  for (const game::ObserverSite& site : game::observer_sites)
+    patch_bytes(site.address, observer ? site.observer_bytes : site.game_bytes, site.length);
 }
 
 i32 local_player_slot_by_name() {

@@ -3,13 +3,10 @@
 // the APM counter shown by the overlay.
 #include "platform/types.h"
 
-// Writes the observer bytes (true) or the game's own bytes (false) into every observer site.
+// Writes the observer bytes (true) or the game's own bytes (false) into every observer site, each
+// with its page's protection lifted and put back at once: no page of the game's code stays
+// writable and executable (exploit protection and antivirus heuristics look for that).
 void observer_sites_write(bool observer);
-// While a live game runs, the code pages of the observer sites stay writable (unlock at its
-// start, lock at the next game start): switching observer mode inside a frame then changes no
-// page protection, which costs a system call each way and page, and the game waits for them.
-void observer_sites_unlock();
-void observer_sites_lock();
 // Frame steps: the APM text for the overlay, and the observer switch every 230 frames of a
 // live game.
 void apm_text_update();

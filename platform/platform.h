@@ -92,8 +92,14 @@ enum : u32 {
   PROTECT_RX = 0x20,
   PROTECT_RWX = 0x40,
 };
-// VirtualAlloc (reserve and commit) of executable, writable memory; null on failure.
-void* virtual_alloc_exec(u32 size);
+// Code the plugin makes (a trampoline, a stub) is written into a read-write block (VirtualAlloc,
+// reserve and commit; null on failure), then sealed: execute-read, and the processor told
+// (FlushInstructionCache). No page is writable and executable at once: exploit protection and
+// antivirus heuristics look for that.
+void* code_alloc(u32 size);
+bool code_seal(void* block, u32 size);
+// FlushInstructionCache, after every write into code (of this process or another).
+bool instruction_cache_flush(ProcessHandle process, u32 address, u32 size);
 bool virtual_protect(void* address, u32 size, u32 protection, u32* old_protection);
 bool read_process_memory(ProcessHandle process, u32 address, void* out, u32 size);
 bool write_process_memory(ProcessHandle process, u32 address, const void* data, u32 size);

@@ -113,8 +113,8 @@ void image_map() {
 
 u32 image_open() {
   if (laid_out) {
-    stand_in::sections_clear();
     plat::virtual_protect(at(image_base), heap_end - image_base, plat::PROTECT_RWX, nullptr);
+    stand_in::sections_clear();  // after the change, which it takes for a fresh image's
   }
   laid_out = true;
   return image_base;

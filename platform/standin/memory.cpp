@@ -13,6 +13,9 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
@@ -27,6 +30,7 @@ struct FakeProcess {
   u32 size;
   bool writable;
   u8* bytes;
+  bool unflushed = false;  // written since the last FlushInstructionCache
 };
 
 // Pages whose protection the stand-in set (sections, virtual_protect); unknown pages count as
@@ -43,6 +47,13 @@ std::atomic<u32> section_count{0};
 
 // The page size, read before the handler may need it (sysconf is no signal-safe call).
 std::atomic<std::uintptr_t> guard_page_size{4096};
+
+// Code pages (of the image's executable sections and of code_alloc blocks); those written
+// through virtual_protect or write_process_memory and not yet flushed (FlushInstructionCache);
+// and the pages already reported, so that each is told once.
+std::set<std::uintptr_t> code_pages;
+std::set<std::uintptr_t> unflushed_pages;
+std::set<std::uintptr_t> reported_pages;
 
 // Writes into sections that the handler let through, until faults_drain reports them.
 std::atomic<u32> guarded_writes[64];
@@ -72,6 +83,44 @@ bool set_protection(std::uintptr_t address, u32 size, u32 protection, u32* old_p
 }
 
 bool writable(u32 protection) { return protection == plat::PROTECT_RW || protection == plat::PROTECT_RWX; }
+bool executable(u32 protection) { return protection == plat::PROTECT_RX || protection == plat::PROTECT_RWX; }
+
+void code_pages_add(std::uintptr_t address, u32 size) {
+  std::uintptr_t first = address & ~(page_size() - 1);
+  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size()) code_pages.insert(page);
+}
+
+// The code pages of a range about to be written wait for a flush. The lock must be held.
+void code_write_note(std::uintptr_t address, u32 size) {
+  std::uintptr_t first = address & ~(page_size() - 1);
+  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size())
+    if (code_pages.count(page) != 0) unflushed_pages.insert(page);
+}
+
+void code_flush_locked(std::uintptr_t address, u32 size) {
+  std::uintptr_t first = address & ~(page_size() - 1);
+  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size()) unflushed_pages.erase(page);
+}
+
+// Code written and not flushed, and code left writable and executable: each page told once.
+void code_faults_report() {
+  std::vector<std::pair<std::uintptr_t, bool>> faults;  // the page, and whether it was left writable
+  {
+    std::lock_guard lock(memory_mutex);
+    for (std::uintptr_t page : unflushed_pages)
+      if (!writable(page_protection[page]) && reported_pages.insert(page).second) faults.emplace_back(page, false);
+    for (std::uintptr_t page : code_pages)
+      if (page_protection[page] == plat::PROTECT_RWX && reported_pages.insert(page).second) faults.emplace_back(page, true);
+  }
+  for (const auto& [page, left_writable] : faults) {
+    char text[96];
+    if (left_writable)
+      std::snprintf(text, sizeof text, "code at 0x%08lX left writable and executable", static_cast<unsigned long>(page));
+    else
+      std::snprintf(text, sizeof text, "code written at 0x%08lX without FlushInstructionCache", static_cast<unsigned long>(page));
+    stand_in::report_fault(text);
+  }
+}
 
 const Section* section_of(std::uintptr_t address) {
   u32 count = section_count.load();
@@ -125,6 +174,7 @@ plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable) {
 }
 
 u8* fake_process_memory(plat::ProcessHandle process) { return static_cast<FakeProcess*>(process)->bytes; }
+bool fake_process_unflushed(plat::ProcessHandle process) { return static_cast<FakeProcess*>(process)->unflushed; }
 
 void destroy_fake_process(plat::ProcessHandle process) {
   auto* fake = static_cast<FakeProcess*>(process);
@@ -142,6 +192,10 @@ void set_no_access(void* address, u32 size, bool no_access) {
   const Section* section = section_of(at);
   u32 normal = section != nullptr ? section->protection.load() : plat::PROTECT_RWX;
   set_protection(at, size, no_access ? 0u : normal, nullptr);
+  if (section == nullptr && !no_access) {  // unknown to the stand-in again, as before
+    std::uintptr_t first = at & ~(page_size() - 1);
+    for (std::uintptr_t page = first; page < at + (size == 0 ? 1 : size); page += page_size()) page_protection.erase(page);
+  }
 }
 
 void protect_section(u32 address, u32 size, u32 protection) {
@@ -153,12 +207,16 @@ void protect_section(u32 address, u32 size, u32 protection) {
     sections[slot].protection.store(protection);
     section_count.store(slot + 1);
   }
+  if (executable(protection)) code_pages_add(address, size);
   set_protection(address, size, protection, nullptr);
 }
 
 void sections_clear() {
   std::lock_guard lock(memory_mutex);
   section_count.store(0);
+  code_pages.clear();
+  unflushed_pages.clear();
+  reported_pages.clear();
 }
 
 void memory_guard_install() {
@@ -186,6 +244,7 @@ void section_write(u32 address, const void* bytes, u32 length) {
 }
 
 void faults_drain() {
+  code_faults_report();
   u32 count = guarded_write_count.exchange(0);
   for (u32 i = 0; i < count && i < std::size(guarded_writes); ++i) {
     u32 address = guarded_writes[i].load();
@@ -201,13 +260,37 @@ void faults_drain() {
 
 namespace plat {
 
-void* virtual_alloc_exec(u32 size) {
-  void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+void* code_alloc(u32 size) {
+  void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  std::lock_guard lock(memory_mutex);
+  set_protection(reinterpret_cast<std::uintptr_t>(block), size, PROTECT_RW, nullptr);
+  code_pages_add(reinterpret_cast<std::uintptr_t>(block), size);
+  return block;
+}
+
+bool code_seal(void* block, u32 size) {
+  std::lock_guard lock(memory_mutex);
+  auto address = reinterpret_cast<std::uintptr_t>(block);
+  if (!set_protection(address, size, PROTECT_RX, nullptr)) return false;
+  code_flush_locked(address, size);
+  return true;
+}
+
+bool instruction_cache_flush(ProcessHandle process, u32 address, u32 size) {
+  if (process != current_process()) {
+    static_cast<FakeProcess*>(process)->unflushed = false;
+    return true;
+  }
+  std::lock_guard lock(memory_mutex);
+  code_flush_locked(address, size);
+  return true;
 }
 
 bool virtual_protect(void* address, u32 size, u32 protection, u32* old_protection) {
   std::lock_guard lock(memory_mutex);
+  // Code made writable is taken to be written.
+  if (writable(protection)) code_write_note(reinterpret_cast<std::uintptr_t>(address), size);
   return set_protection(reinterpret_cast<std::uintptr_t>(address), size, protection, old_protection);
 }
 
@@ -236,12 +319,14 @@ bool write_process_memory(ProcessHandle process, u32 address, const void* data, 
     if (!fake->writable) return false;
     if (address < fake->base || size > fake->size || address - fake->base > fake->size - size) return false;
     std::memcpy(fake->bytes + (address - fake->base), data, size);
+    fake->unflushed = true;
     return true;
   }
   void* target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
   if (!memory_readable(target, size)) return false;
   // Like Windows, the write goes through on code pages by lifting their protection for it.
   std::lock_guard lock(memory_mutex);
+  code_write_note(static_cast<std::uintptr_t>(address), size);
   u32 old_protection = 0;
   if (!set_protection(static_cast<std::uintptr_t>(address), size, PROTECT_RWX, &old_protection)) return false;
   std::memcpy(target, data, size);

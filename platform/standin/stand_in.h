@@ -50,6 +50,8 @@ void set_local_time(const plat::ClockTime* time);
 // A process other than the current one, whose memory is a buffer at [base, base + size).
 plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable);
 u8* fake_process_memory(plat::ProcessHandle process);
+// Whether the process was written since its last FlushInstructionCache.
+bool fake_process_unflushed(plat::ProcessHandle process);
 void destroy_fake_process(plat::ProcessHandle process);
 // Makes pages of the current process unreadable (true) or readable and writable again.
 void set_no_access(void* address, u32 size, bool no_access);

@@ -13,7 +13,8 @@ void set_fault_observer(FaultObserver observer);
 // Reports at once (from ordinary code, any thread).
 void report_fault(const char* text);
 // Reports the faults that the memory guard noted inside its signal handler, and puts the
-// protection of the pages it had to open back. Callers choose safe points (after each game
+// protection of the pages it had to open back; and code written without FlushInstructionCache
+// or left writable and executable (each page once). Callers choose safe points (after each game
 // event), since a signal handler can report nothing itself.
 void faults_drain();
 
@@ -24,7 +25,7 @@ void faults_drain();
 // noted for faults_drain.
 enum : u32 { PROTECT_READ = 0x02 };
 void protect_section(u32 address, u32 size, u32 protection);
-// Forgets every section (their pages stay as they are).
+// Forgets every section (their pages stay as they are) and the code writes noted so far.
 void sections_clear();
 // The SIGSEGV handler that catches writes into sections; other faults crash as before.
 void memory_guard_install();

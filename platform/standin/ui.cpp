@@ -373,8 +373,8 @@ WindowHandle foreground_window() {
 }
 
 namespace {
-// The client area's top-left corner on the screen: the stand-in's windows have no frame, so it
-// is the window's position, relative to its parent's client area for a child.
+// The client area's top-left corner on the screen: the window's position (a child's relative to
+// its parent's client area) plus its left border, and its top border, caption and menu bar.
 bool client_origin(WindowHandle window, i32* x, i32* y) {
   std::lock_guard lock(ws().mutex);
   *x = 0;
@@ -382,8 +382,11 @@ bool client_origin(WindowHandle window, i32* x, i32* y) {
   std::uintptr_t id = stand_in::window_system::id_of(window);
   if (ws().windows.count(id) == 0) return false;
   for (; id != 0; id = ws().windows[id].parent) {
-    *x += ws().windows[id].x;
-    *y += ws().windows[id].y;
+    const stand_in::window_system::Window& w = ws().windows[id];
+    stand_in::window_system::Frame frame = stand_in::window_system::frame_locked(w);
+    i32 border = frame.width / 2;
+    *x += w.x + border;
+    *y += w.y + frame.height - border;
   }
   return true;
 }

@@ -4,8 +4,16 @@
 
 namespace plat {
 
-void* virtual_alloc_exec(u32 size) {
-  return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+void* code_alloc(u32 size) { return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
+
+bool code_seal(void* block, u32 size) {
+  DWORD old = 0;
+  if (!VirtualProtect(block, size, PAGE_EXECUTE_READ, &old)) return false;
+  return FlushInstructionCache(GetCurrentProcess(), block, size) != 0;
+}
+
+bool instruction_cache_flush(ProcessHandle process, u32 address, u32 size) {
+  return FlushInstructionCache(process, reinterpret_cast<LPCVOID>(static_cast<std::uintptr_t>(address)), size) != 0;
 }
 
 bool virtual_protect(void* address, u32 size, u32 protection, u32* old_protection) {

@@ -83,6 +83,7 @@ TEST(Exports, ApplyPatchWritesTheLoaderPatchExactly) {
   std::size_t changed = 0;
   for (u32 i = 0; i < 0x00030000; ++i) changed += memory[i] != 0;
   EXPECT_LE(changed, 11u + 34u + 6u) << "nothing outside the three ranges";
+  EXPECT_FALSE(stand_in::fake_process_unflushed(game)) << "FlushInstructionCache after the code writes";
   stand_in::destroy_fake_process(game);
 }
 

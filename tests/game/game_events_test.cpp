@@ -287,26 +287,6 @@ TEST_F(GameEvents, ChangedCodeNextToAHookStopsTheGameAtTheNextMemoryCheck) {
   EXPECT_EXIT(run_frame(127), ::testing::ExitedWithCode(3), "");
 }
 
-TEST_F(GameEvents, ObserverSitesAreWritableFromALiveGameStartToTheNextGameStart) {
-  auto writable = [] {
-    u32 now = 0, ignored = 0;
-    u32 site = game::observer_sites[0].address;
-    plat::virtual_protect(game_host(site), 1, plat::PROTECT_RX, &now);
-    plat::virtual_protect(game_host(site), 1, now, &ignored);
-    return now == plat::PROTECT_RWX;
-  };
-  u32 ignored = 0;
-  observer_sites_lock();  // as an earlier game of this process may have left them
-  plat::virtual_protect(game_host(game::observer_sites[0].address), 1, plat::PROTECT_RX, &ignored);
-  start_live_game(0);
-  EXPECT_TRUE(writable());
-  std::strcpy(game::replay_file_path.chars(), "C:\\missing.rep");
-  on_game_start();  // a replay
-  EXPECT_FALSE(writable());
-  game::replay_file_path.chars()[0] = '\0';
-  plat::virtual_protect(game_host(game::observer_sites[0].address), 1, plat::PROTECT_RWX, &ignored);
-}
-
 TEST_F(GameEvents, ObserverSitesMustMatchTheObserverMode) {
   start_live_game(0);
   observer_sites_write(true);

@@ -66,28 +66,20 @@ u32 protection_of(u32 address) {
   return now;
 }
 
-TEST_F(Observer, DuringALiveGameTheSitesPagesStayWritableAndOnlyThey) {
-  constexpr u32 page = 0x1000;
+// Switching observer mode writes into the game's code: each page goes back to execute-read
+// right after, and the processor is told.
+TEST_F(Observer, TheSitesAreWrittenAndTheirPagesPutBack) {
   u32 ignored = 0;
-  observer_sites_lock();  // as an earlier game of this process may have left them
   plat::virtual_protect(game_host(0x00424000), 0x004E6000 - 0x00424000, plat::PROTECT_RX, &ignored);  // the game's code
-  observer_sites_unlock();
-  for (const game::ObserverSite& site : game::observer_sites) {
-    EXPECT_EQ(protection_of(site.address), plat::PROTECT_RWX) << std::hex << site.address;
-    EXPECT_EQ(protection_of(site.address + site.length - 1), plat::PROTECT_RWX) << std::hex << site.address;
-  }
-  for (u32 between : {0x00424000u, 0x00428000u, 0x00457000u, 0x00459000u, 0x0046D000u, 0x00470000u, 0x004E4000u})
-    EXPECT_EQ(protection_of(between), plat::PROTECT_RX) << std::hex << between << " holds no site";
-
   match.local_slot = 0;
   counters(0, 50, 1, 0);
   EXPECT_EQ(frame(460), std::vector<std::string>{"Observer mode enabled."});
   EXPECT_TRUE(sites_hold_observer_bytes());
-  EXPECT_EQ(protection_of(game::observer_sites[0].address), plat::PROTECT_RWX);
+  for (const game::ObserverSite& site : game::observer_sites) {
+    EXPECT_EQ(protection_of(site.address), plat::PROTECT_RX) << std::hex << site.address;
+    EXPECT_EQ(protection_of(site.address + site.length - 1), plat::PROTECT_RX) << std::hex << site.address;
+  }
 
-  observer_sites_lock();
-  for (const game::ObserverSite& site : game::observer_sites)
-    EXPECT_EQ(protection_of(site.address / page * page), plat::PROTECT_RX) << std::hex << site.address;
   counters(0, 50, 2, 0);
   frame(690);
   EXPECT_EQ(match.observer_mode_on, 0u);

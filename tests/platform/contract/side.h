@@ -40,6 +40,8 @@ u32 control_id(plat::WindowHandle control);
 // A window's outer size and its client area's size (GetWindowRect, GetClientRect).
 void window_size(plat::WindowHandle window, i32* width, i32* height);
 void client_size(plat::WindowHandle window, i32* width, i32* height);
+// Moves a window as the player would drag it (SetWindowPos, size kept).
+void window_move(plat::WindowHandle window, i32 x, i32 y);
 // The window with the keyboard focus (GetFocus).
 plat::WindowHandle focus();
 // The state bits of a menu item (plat::MENU_GRAYED, plat::MENU_CHECKED), found by command.

@@ -76,6 +76,7 @@ void client_size(plat::WindowHandle window, i32* width, i32* height) {
   *width = view.client_width;
   *height = view.client_height;
 }
+void window_move(plat::WindowHandle window, i32 x, i32 y) { stand_in::set_window_position(window, x, y); }
 plat::WindowHandle focus() { return stand_in::focus(); }
 
 namespace {

@@ -74,6 +74,9 @@ void client_size(plat::WindowHandle window, i32* width, i32* height) {
   *width = rect.right;
   *height = rect.bottom;
 }
+void window_move(plat::WindowHandle window, i32 x, i32 y) {
+  SetWindowPos(static_cast<HWND>(window), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 plat::WindowHandle focus() { return GetFocus(); }
 
 bool menu_item_state(plat::WindowHandle window, u32 id, u32* state) {

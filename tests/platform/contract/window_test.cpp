@@ -265,4 +265,43 @@ TEST_F(Window, TheTrayTellsTheIconsOwnerOfADoubleClick) {
   EXPECT_FALSE(side::tray_double_click()) << "the tray is empty again";
 }
 
+// First-person positions are client coordinates: ScreenToClient and ClientToScreen go through the
+// window's position, its border, caption and menu bar, for a framed window and for a full-screen
+// style window without a frame, wherever the window is moved.
+TEST_F(Window, ClientCoordinatesFollowTheWindowAndItsFrame) {
+  std::string plain_class = std::string(CONFIG_CLASS_NAME) + " plain";
+  ASSERT_TRUE(plat::window_class_register({0, window_proc, module, 0, 0, plain_class.c_str()}));
+  plat::WindowHandle plain = plat::window_create(0, plain_class.c_str(), "plain", plat::WS_POPUP_, 30, 40, 200, 100, nullptr, module);
+  ASSERT_NE(plain, nullptr);
+  i32 outer_width = 0, outer_height = 0, client_width = 0, client_height = 0;
+  side::window_size(window, &outer_width, &outer_height);
+  side::client_size(window, &client_width, &client_height);
+  i32 border = (outer_width - client_width) / 2;
+  i32 top = outer_height - client_height - border;  // the top border, the caption and the menu bar
+  ASSERT_GT(border, 0);
+  ASSERT_GT(top, border) << "a caption and a menu bar";
+
+  struct Case {
+    plat::WindowHandle window;
+    i32 left, top;  // where the window is moved
+    i32 client_left, client_top;
+  } cases[] = {
+      {window, 10, 10, 10 + border, 10 + top},
+      {window, 1924, 300, 1924 + border, 300 + top},  // on a second monitor to the right
+      {plain, 30, 40, 30, 40},
+      {plain, -1280, 0, -1280, 0},  // on a monitor to the left
+  };
+  for (const Case& c : cases) {
+    side::window_move(c.window, c.left, c.top);
+    i32 x = 5, y = 6;
+    ASSERT_TRUE(plat::client_to_screen(c.window, &x, &y));
+    EXPECT_EQ(x, c.client_left + 5) << c.left;
+    EXPECT_EQ(y, c.client_top + 6) << c.left;
+    ASSERT_TRUE(plat::screen_to_client(c.window, &x, &y));
+    EXPECT_EQ(x, 5) << "back where it was";
+    EXPECT_EQ(y, 6);
+  }
+  plat::window_destroy(plain);
+}
+
 }  // namespace

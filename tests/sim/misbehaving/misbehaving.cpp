@@ -11,7 +11,16 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-enum Misbehaviour { code_write, attach_wait, early_lock, direction_flag, caller_register, attach_fails };
+enum Misbehaviour {
+  code_write,
+  attach_wait,
+  early_lock,
+  direction_flag,
+  caller_register,
+  attach_fails,
+  code_left_writable,
+  code_unflushed
+};
 
 namespace {
 
@@ -49,6 +58,17 @@ asm(".text\n"
 void divert(u32 at, void (*hook)()) {
   const Branch32 jump{OPCODE_JMP, branch_displacement(at, static_cast<u32>(reinterpret_cast<std::uintptr_t>(hook)))};
   plat::write_process_memory(plat::current_process(), at, &jump, sizeof jump);
+  plat::instruction_cache_flush(plat::current_process(), at, sizeof jump);
+}
+
+// Two NOPs over the game's conditional jump, with the page made writable for them; restore:
+// whether its protection goes back.
+void nops_written(bool restore) {
+  void* at = reinterpret_cast<void*>(static_cast<std::uintptr_t>(game::nop_patch_site.address));
+  u32 old_protection = 0;
+  plat::virtual_protect(at, 2, plat::PROTECT_RWX, &old_protection);
+  *static_cast<volatile u16*>(at) = 0x9090;
+  if (restore) plat::virtual_protect(at, 2, old_protection, &old_protection);
 }
 
 void misbehave() {
@@ -71,6 +91,11 @@ void misbehave() {
     case direction_flag: divert(game::game_start.address, misbehaving_hook); break;
     case caller_register: divert(game::game_overlay_text.address, misbehaving_register_hook); break;
     case attach_fails: break;  // not a misbehaviour: the loader must still call the detach
+    case code_left_writable:
+      nops_written(false);
+      plat::instruction_cache_flush(plat::current_process(), game::nop_patch_site.address, 2);
+      break;
+    case code_unflushed: nops_written(true); break;
   }
 }
 

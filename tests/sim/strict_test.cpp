@@ -75,6 +75,8 @@ TEST_F(StrictSites, TheGamesCodeIsReadExecuteAndItsDataReadWrite) {
   EXPECT_EQ(old_protection, plat::PROTECT_RX);
   plat::virtual_protect(game_bytes(game::game_frame.address), 1, old_protection, &old_protection);
   EXPECT_EQ(old_protection, plat::PROTECT_RWX);
+  // Code made writable counts as written: the processor is told, as after any code write.
+  plat::instruction_cache_flush(plat::current_process(), game::game_frame.address, 1);
   EXPECT_TRUE(plat::virtual_protect(game_bytes(game::game_state.address), 4, plat::PROTECT_RW, &old_protection));
   EXPECT_EQ(old_protection, plat::PROTECT_RW);
   EXPECT_TRUE(plat::virtual_protect(game_bytes(game::import_load_library), 4, plat::PROTECT_RW, &old_protection));

@@ -2,9 +2,11 @@
 // show in the game, and the i command sends to port 2077. The test's own sockets are plain BSD
 // sockets, independent of the plugin's platform layer.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,9 +73,22 @@ class MirandaSide {
   bool bound_ = false;
 };
 
+// The ports are the machine's: a game of another build's scenarios running meanwhile would show
+// this test's datagrams, or take its own. The tests hold them alone, as run_scenario.py's
+// "#! im-ports alone" does (the same lock files, and the turn first).
+int hold_ports_alone() {
+  int turn = ::open("/tmp/velkor-im-ports.lock.turn", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int ports = ::open("/tmp/velkor-im-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (turn >= 0) ::flock(turn, LOCK_EX);
+  if (ports >= 0) ::flock(ports, LOCK_EX);
+  if (turn >= 0) ::close(turn);
+  return ports;  // held until closed
+}
+
 class ImBridge : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (ports_held < 0) ports_held = hold_ports_alone();  // for the life of the test's process
     fresh_game();
     stand_in::reset();
     in_game(true, true);
@@ -147,6 +162,7 @@ class ImBridge : public ::testing::Test {
 
   plat::WindowHandle chat_list = nullptr;
   std::size_t listed_seen = 0;
+  static inline int ports_held = -1;
 };
 
 TEST_F(ImBridge, DatagramsShowInTheGameCutTo80CharactersAndTwoDots) {

@@ -30,7 +30,12 @@ void listen_on(plat::Socket socket) {
   plat::heap_free(datagram);
 }
 
-void failure_box(const char* text) { plat::message_box(nullptr, text, "Error", plat::BOX_OK | plat::BOX_ICONERROR); }
+// A send that fails says so in the chat area and the log, not in a box: the i command runs on
+// the game's thread, which a box would hold during a game. error: WinSock's code, 0 for none.
+void send_failed(const char* reason, u32 error) {
+  if (error != 0) chat_print(PRINT_ERROR, "Message not sent to Miranda: %s (WinSock error %u)", reason, static_cast<unsigned>(error));
+  else chat_print(PRINT_ERROR, "Message not sent to Miranda: %s", reason);
+}
 
 }  // namespace
 
@@ -69,23 +74,20 @@ void im_send(const char* text) {
     return;
   }
   if (!plat::winsock_start_version(1, 1)) {
-    failure_box("Could not open Windows connection.");
+    send_failed("Could not open Windows connection.", 0);
     return;
   }
+  // The socket stays unbound: the send binds it to a free port of the address that reaches
+  // 127.0.0.1. Binding it to the host name's address would serve nothing, and fails where the
+  // name does not resolve.
   plat::Socket socket = plat::udp_socket();
-  u32 own_address = 0;
-  const char* problem = nullptr;
   if (socket == plat::invalid_socket) {
-    problem = "Could not create socket.";
-  } else if (!plat::local_host_address(&own_address)) {
-    problem = "Could not get host name.";
-  } else if (!plat::socket_bind(socket, own_address, 0)) {
-    problem = "Cannot bind address to socket.";
+    send_failed("Could not create socket.", plat::socket_last_error());
   } else {
     int length = static_cast<int>(std::strlen(text) + 1);  // the terminator goes too
-    if (plat::socket_send_to(socket, text, length, loopback, im_send_port) != length) problem = "Error transmitting data.";
+    if (plat::socket_send_to(socket, text, length, loopback, im_send_port) != length)
+      send_failed("Error transmitting data.", plat::socket_last_error());
   }
-  if (problem != nullptr) failure_box(problem);
   if (socket != plat::invalid_socket) plat::socket_close(socket);
   plat::winsock_cleanup();
 }

@@ -75,8 +75,6 @@ void socket_set_last_error(u32 code);
 
 // gethostbyname: the first IPv4 address of a host name (or dotted address).
 bool resolve_host(const char* name, u32* address);
-// The first IPv4 address of this machine's own host name (gethostname, then gethostbyname).
-bool local_host_address(u32* address);
 
 // FormatMessageA with FORMAT_MESSAGE_FROM_SYSTEM: the system's text for an error code without the
 // line end (and spaces) the system puts after it, which would break a chat or log line; cut to

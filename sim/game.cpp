@@ -155,10 +155,21 @@ void say(const std::string& line) {
   said_changed.notify_all();
 }
 
-bool wait_for_output(const std::string& text, u32 seconds) {
+bool wait_for_output(const std::string& text, u32 seconds, bool with_frames) {
   std::unique_lock lock(output_mutex);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Frames pass at the game's pace (24 a second), so that those of a wait are as many as a
+  // player would see meanwhile: the plugin acts on some frame counts of a game.
+  constexpr auto frame_time = std::chrono::milliseconds(42);
+  auto next_frame = std::chrono::steady_clock::now();
   for (;;) {
+    if (with_frames && std::chrono::steady_clock::now() >= next_frame) {
+      // A frame shows what the plugin's other threads queued for the chat area.
+      lock.unlock();
+      pass_frames(1);
+      lock.lock();
+      next_frame = std::chrono::steady_clock::now() + frame_time;
+    }
     for (; said_checked < said.size(); ++said_checked) {
       if (said[said_checked].find(text) != std::string::npos) {
         ++said_checked;

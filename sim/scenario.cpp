@@ -254,7 +254,7 @@ std::string run_line(const Line& line) {
     u32 ms = 0;
     if (!parse_number(rest, &ms) || ms > 600000) return "wait needs a number of milliseconds (at most 600000)";
     host::wait_taking_messages(ms);
-  } else if (line.action == "wait-for") {
+  } else if (line.action == "wait-for" || line.action == "frames-until") {
     // A last word of one to three digits after the text is the number of seconds.
     u32 seconds = 10;
     std::string wanted = rest;
@@ -264,8 +264,8 @@ std::string run_line(const Line& line) {
       wanted = rest.substr(0, space);
       seconds = value;
     }
-    if (!unescape(wanted, &text) || text.empty()) return "wait-for needs TEXT [SECONDS]";
-    wait_for_output(text, seconds);
+    if (!unescape(wanted, &text) || text.empty()) return line.action + " needs TEXT [SECONDS]";
+    wait_for_output(text, seconds, line.action == "frames-until");
   } else if (line.action == "plugin") {
     if (rest.empty()) return "plugin needs a file name";
     set_plugin_file(rest);

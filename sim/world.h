@@ -12,8 +12,9 @@ void say(const std::string& line);
 // default_answer).
 int box_answer(const std::string& caption, const std::string& text, int default_answer);
 // Waits until a line containing text is printed after the line the previous wait matched;
-// on time-out prints "timeout TEXT" and returns false.
-bool wait_for_output(const std::string& text, u32 seconds);
+// on time-out prints "timeout TEXT" and returns false. with_frames: game frames pass meanwhile,
+// one at a time.
+bool wait_for_output(const std::string& text, u32 seconds, bool with_frames = false);
 const Setup& current_setup();
 // A path in the game folder; backslashes become slashes.
 std::string game_path(const std::string& relative);

@@ -140,7 +140,8 @@ constexpr ErrorText error_texts[] = {
 
 namespace plat {
 
-bool winsock_start_version(u8, u8) { return true; }
+// WSAStartup, whichever version: it fails as the start-up's does (set_winsock_fails).
+bool winsock_start_version(u8, u8) { return winsock_start(); }
 void winsock_cleanup() {}
 
 Socket tcp_socket() { return make_socket(SOCK_STREAM, IPPROTO_TCP); }
@@ -242,13 +243,6 @@ bool resolve_host(const char* name, u32* address) {
   *address = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
   ::freeaddrinfo(found);
   return true;
-}
-
-bool local_host_address(u32* address) {
-  char name[256];
-  if (::gethostname(name, sizeof name) != 0) return fail() == 0;
-  name[sizeof name - 1] = '\0';
-  return resolve_host(name, address);
 }
 
 bool system_error_text(u32 code, char* out, u32 size) {

@@ -22,6 +22,7 @@ struct ExecutableVersion {
   u32 version_ls = 0x00000001;
 };
 void set_executable_version(const ExecutableVersion& version);
+// WSAStartup fails (plat::winsock_start and winsock_start_version alike).
 void set_winsock_fails(bool fails);
 void set_thread_start_fails(bool fails);
 

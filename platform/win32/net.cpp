@@ -120,13 +120,6 @@ bool resolve_host(const char* name, u32* address) {
   return true;
 }
 
-bool local_host_address(u32* address) {
-  char name[256];
-  if (gethostname(name, sizeof name) != 0) return false;
-  name[sizeof name - 1] = '\0';
-  return resolve_host(name, address);
-}
-
 bool system_error_text(u32 code, char* out, u32 size) {
   char* text = nullptr;
   DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,

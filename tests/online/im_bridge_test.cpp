@@ -2,10 +2,12 @@
 // show in the game, and the i command sends to port 2077. The test's own sockets are plain BSD
 // sockets, independent of the plugin's platform layer.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,9 +73,22 @@ class MirandaSide {
   bool bound_ = false;
 };
 
+// The ports are the machine's: a game of another build's scenarios running meanwhile would show
+// this test's datagrams, or take its own. The tests hold them alone, as run_scenario.py's
+// "#! im-ports alone" does (the same lock files, and the turn first).
+int hold_ports_alone() {
+  int turn = ::open("/tmp/velkor-im-ports.lock.turn", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int ports = ::open("/tmp/velkor-im-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (turn >= 0) ::flock(turn, LOCK_EX);
+  if (ports >= 0) ::flock(ports, LOCK_EX);
+  if (turn >= 0) ::close(turn);
+  return ports;  // held until closed
+}
+
 class ImBridge : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (ports_held < 0) ports_held = hold_ports_alone();  // for the life of the test's process
     fresh_game();
     stand_in::reset();
     in_game(true, true);
@@ -147,6 +162,7 @@ class ImBridge : public ::testing::Test {
 
   plat::WindowHandle chat_list = nullptr;
   std::size_t listed_seen = 0;
+  static inline int ports_held = -1;
 };
 
 TEST_F(ImBridge, DatagramsShowInTheGameCutTo80CharactersAndTwoDots) {
@@ -252,17 +268,61 @@ TEST_F(ImBridge, TheICommandSendsTheTextAndItsTerminatorToTheMirandaSide) {
   u32 source = 0;
   ASSERT_TRUE(miranda.receive(&received, &source, 5000));
   EXPECT_EQ(received, std::string("Bob hello") + '\0');
-  // The socket is bound to the first address of this machine's own host name.
-  char host[256] = {};
-  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  ASSERT_EQ(::getaddrinfo(host, nullptr, &hints, &found), 0);
-  EXPECT_EQ(source, ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr));
-  ::freeaddrinfo(found);
+  // The socket is left to the send, which binds it to the loopback address that reaches the
+  // Miranda side (not to the host name's address, which may not resolve).
+  EXPECT_EQ(source, u32{INADDR_LOOPBACK});
   EXPECT_TRUE(shown().empty());
   EXPECT_TRUE(stand_in::boxes().empty());
+}
+
+// The lowest descriptor number that is free now.
+int lowest_free_descriptor() {
+  int fd = ::dup(0);
+  ::close(fd);
+  return fd;
+}
+
+TEST_F(ImBridge, AFailedSendSaysSoInTheChatAreaAndTheLogAndRaisesNoBox) {
+  MirandaSide miranda;
+  ASSERT_TRUE(miranda.bound()) << "port " << im_send_port << " is held by another process";
+  stand_in::create_window("IM2VK", nullptr);
+  TempDir dir;
+  std::snprintf(log_path, sizeof log_path, "%s", dir.file("velkor-debug.txt").c_str());
+  log_enabled = 1;
+  enum class Failure { winsock, no_socket, too_long };
+  struct Case {
+    Failure failure;
+    std::string line;
+  } cases[] = {
+      {Failure::winsock, "Message not sent to Miranda: Could not open Windows connection."},
+      // The process may open no more descriptors (the system's limit: a socket is one).
+      {Failure::no_socket, "Message not sent to Miranda: Could not create socket. (WinSock error 10024)"},
+      // More than a UDP datagram holds: the system refuses the send (WSAEMSGSIZE).
+      {Failure::too_long, "Message not sent to Miranda: Error transmitting data. (WinSock error 10040)"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.failure == Failure::too_long ? std::string(70000, 'y') : "Bob hello";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (c.failure == Failure::winsock) stand_in::set_winsock_fails(true);
+    if (c.failure == Failure::no_socket) {
+      rlimit lowered = saved;
+      lowered.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor());
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    im_send(text.c_str());
+    stand_in::set_winsock_fails(false);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // In a game the line is an error line (the game's colour code for errors first).
+    EXPECT_EQ(shown(), std::vector<std::string>{"\x06" + c.line}) << c.line;
+    EXPECT_TRUE(stand_in::boxes().empty()) << c.line;
+  }
+  log_enabled = 0;
+  std::string log = dir.read("velkor-debug.txt");
+  for (const Case& c : cases) EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
+  std::string received;
+  u32 source = 0;
+  EXPECT_FALSE(miranda.receive(&received, &source, 300)) << "nothing was sent";
 }
 
 TEST_F(ImBridge, WithoutTheMirandaWindowNothingIsSent) {

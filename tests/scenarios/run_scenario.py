@@ -28,6 +28,8 @@ A scenario with the directive "stand-in-only REASON" passes on Wine when StarCra
 only "skip stand-in only: REASON" (and the line is printed).
 On Wine (QEMU is scripts/wine) the lines are read with Windows' texts where Wine's system
 messages differ (WINE_MESSAGES).
+A line "#! im-ports alone" runs the scenario with no other scenario on this machine holding
+the IM bridge's ports (IM_PORTS_LOCK): its peer takes port 2077, its game port 2078.
 A line "#! file-lacks NAME TEXT" expects the file NAME of the game folder to exist after the
 game and not to contain TEXT.
 
@@ -39,6 +41,8 @@ as the game GAMEID ("nonzero": any number but 0) in chunks 0, 1, ... of 5000 byt
 one shorter), closed by one final post the page accepted, and byte-identical to the file
 REPLAY of the game folder; "#! upload NAME none" expects no post at all. "{NAME.replay}" in a
 "#$ " line stands for the stored replay."""
+import contextlib
+import fcntl
 import json
 import os
 import re
@@ -404,9 +408,33 @@ def play(qemu, sim, actions, peer_pids, folder):
     return subprocess.CompletedProcess(game.args, game.returncode, "".join(printed), "".join(errors))
 
 
+# The IM bridge's UDP ports on 127.0.0.1 are fixed (2078, which the plugin binds at start-up, and
+# 2077): a game of any build on this machine may hold 2078. Every scenario shares them through
+# this lock; one with "#! im-ports alone" holds them alone. A scenario waiting to hold them alone
+# takes the turn first, so that the shared holders that come after it wait for it.
+IM_PORTS_LOCK = "/tmp/velkor-im-ports.lock"
+
+
+@contextlib.contextmanager
+def im_ports(alone):
+    with open(IM_PORTS_LOCK + ".turn", "a") as turn, open(IM_PORTS_LOCK, "a") as ports:
+        fcntl.flock(turn, fcntl.LOCK_EX)
+        fcntl.flock(ports, fcntl.LOCK_EX if alone else fcntl.LOCK_SH)
+        fcntl.flock(turn, fcntl.LOCK_UN)
+        try:
+            yield
+        finally:
+            fcntl.flock(ports, fcntl.LOCK_UN)
+
+
 def main(qemu, sim, scenario, rwt=None, show=False):
     with open(scenario, encoding="utf-8") as f:
         text = f.read()
+    with im_ports("im-ports alone" in (rest.strip() for rest in directives(text.splitlines(), "#! "))):
+        return play_scenario(qemu, sim, text, rwt, show)
+
+
+def play_scenario(qemu, sim, text, rwt, show):
     lines = text.splitlines()
     peers = [Peer(words[0], words[1], words[2:]) for words in map(shlex.split, directives(lines, "#peer "))]
     webs = []

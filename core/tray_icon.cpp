@@ -42,9 +42,10 @@ void move_icon_to_owner() {
 void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void*) {
   if (!tray_icon_extracted) {
     // The game's second icon, from its own program: the current folder need not be the game's.
+    // Taken at the tray's own size: the large icon, shrunk by the tray, blurs.
     char exe[260];
     u32 length = plat::module_file_name(nullptr, exe, sizeof exe);
-    tray_icon = length > 0 && length < sizeof exe ? plat::icon_extract(exe, 1) : nullptr;
+    tray_icon = length > 0 && length < sizeof exe ? plat::icon_extract_small(exe, 1) : nullptr;
     tray_icon_extracted = true;
   }
   if (tray_icon == nullptr || tray_icon == reinterpret_cast<plat::IconHandle>(1)) {

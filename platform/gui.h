@@ -89,6 +89,15 @@ void window_to_foreground(WindowHandle window);
 void window_paint_nothing(WindowHandle window);
 // Whether the calling thread owns the window (created it).
 bool window_of_current_thread(WindowHandle window);
+// Centres a top-level window, its size kept, in the work area (the screen less the taskbar) of
+// the monitor nearest to beside (MonitorFromWindow, MONITOR_DEFAULTTONEAREST; GetMonitorInfoA),
+// of the primary monitor when beside is null; a window larger than the work area keeps its
+// top-left corner in it. False (the window not moved) when either window does not exist.
+bool window_center_on_monitor(WindowHandle window, WindowHandle beside);
+// ChangeWindowMessageFilterEx with MSGFLT_ALLOW: the window takes the message also from a
+// program of lower integrity (an elevated process hears a registered message from Explorer
+// only so). False where the system has no such filter (before Windows 7) or it failed.
+bool window_allow_message(WindowHandle window, u32 message);
 
 // CreateDialogParamA: a modeless dialog from the module's resources; null on failure. The
 // dialog procedure answers like a window procedure (true when it handled the message).

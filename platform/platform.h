@@ -170,8 +170,10 @@ struct TrayIcon {
 };
 bool tray_icon_add(const TrayIcon* icon);
 bool tray_icon_delete(const TrayIcon* icon);
-// ExtractIconA; null when the file has no icon, the value 1 when it is no program file.
-IconHandle icon_extract(const char* file, u32 index);
+// ExtractIconExA's small icon: the index'th icon of a program file at the display's small-icon
+// size (SM_CXSMICON by SM_CYSMICON, what the tray shows unscaled); null when the file has no
+// such icon or is no program file.
+IconHandle icon_extract_small(const char* file, u32 index);
 
 // GetWindowTextA / SetWindowTextA; get returns the length copied.
 u32 window_get_text(WindowHandle window, char* out, u32 size);

@@ -27,6 +27,8 @@ constexpr u32 string_size = 101;  // at most 100 characters
 // sized to hold the dialog at the display's scaling.
 constexpr i32 window_width = 437, window_height = 477;
 plat::WindowHandle config_dialog = nullptr;  // the window thread's own
+// Centred on the game's monitor when first shown; later it stays where the player put it.
+bool window_placed = false;  // the window thread's own
 // Asks the window's thread to show the log text that other threads appended.
 constexpr u32 log_refresh_message = plat::WM_APP_ + 1;
 
@@ -72,14 +74,22 @@ void log_refresh() {
   plat::critical_section_leave(&log_text_lock);
 }
 
+// The middle of the work area of the game's monitor, or of the primary one before the game's
+// window exists.
+void place_window(plat::WindowHandle window) {
+  plat::window_center_on_monitor(window, game_window_exists());
+  window_placed = config_window_visible != 0;
+}
+
 void visibility_toggle(plat::WindowHandle window) {
   if (config_window_visible != 0) {
     plat::window_show(window, plat::SW_HIDE_);
     config_window_visible = 0;
   } else {
+    config_window_visible = 1;
+    if (!window_placed) place_window(window);
     plat::window_show(window, plat::SW_RESTORE_);
     plat::window_to_foreground(window);
-    config_window_visible = 1;
   }
 }
 
@@ -95,6 +105,9 @@ bool create_window(const char* title, const char* class_name) {
     chat_print(PRINT_ERROR, "cant create main window");
     return false;
   }
+  // Run as administrator, the game would not hear a restarted Explorer (which runs with less)
+  // without this; systems before Windows 7 have no such filter to pass.
+  if (u32 message = taskbar_created.load(); message != 0) plat::window_allow_message(window, message);
   plat::WindowHandle dialog = config_dialog_create(window);
   if (dialog == nullptr) {
     chat_print(PRINT_ERROR, "cant create dialog");
@@ -104,10 +117,9 @@ bool create_window(const char* title, const char* class_name) {
   i32 width = CONFIG_DIALOG_WIDTH, height = CONFIG_DIALOG_HEIGHT;
   if (plat::dialog_units_to_pixels(dialog, &width, &height)) plat::window_fit_client(window, width, height);
   config_dialog = dialog;
-  if (starthidden == 0) {
-    plat::window_show(window, plat::SW_SHOW_);
-    config_window_visible = 1;
-  }
+  config_window_visible = starthidden == 0 ? 1 : 0;
+  place_window(window);  // once its size is known
+  if (config_window_visible != 0) plat::window_show(window, plat::SW_SHOW_);
   config_window.store(window);
   tray_menu_attach(window);
   tray_icon_set_owner(window);

@@ -100,6 +100,7 @@ void reset_gui() {
     priority_observer = nullptr;
   }
   reset_layout();
+  reset_monitors();
   reset_queues();
 }
 

@@ -99,6 +99,7 @@ void explorer_restart() {
   }
   for (std::uintptr_t id : windows) {
     plat::WindowHandle window = handle_of(id);
+    if (!sw::message_passes(window, taskbar_created)) continue;  // UIPI drops it
     deliver(window, [window, taskbar_created] { sw::send_locally(window, taskbar_created, 0, 0); });
   }
 }

@@ -41,6 +41,8 @@ Frame frame_locked(const Window& window) {
   return {2 * border, 2 * border + scaled(18) + (window.menu != 0 ? scaled(20) : 0)};
 }
 
+i32 small_icon_size() { return scaled(16); }
+
 void reset_layout() { scale_percent.store(100); }
 
 std::uintptr_t next_tab_stop_locked(std::uintptr_t dialog, std::uintptr_t from) {
@@ -63,6 +65,7 @@ std::uintptr_t next_tab_stop_locked(std::uintptr_t dialog, std::uintptr_t from) 
 namespace stand_in {
 
 void set_display_scale(u32 percent) { scale_percent.store(percent); }
+i32 small_icon_size() { return window_system::small_icon_size(); }
 
 }  // namespace stand_in
 

@@ -1,6 +1,7 @@
 // The stand-in's shell: the tray and icon extraction from program files.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,11 +9,14 @@
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/strict.h"
+#include "platform/standin/window_system.h"
 
 namespace {
 std::mutex shell_mutex;
 std::vector<plat::TrayIcon> icons;
 std::string current_folder = ".";
+std::map<plat::IconHandle, i32> icon_sizes;  // each extracted icon's width and height
+std::uintptr_t next_icon = 0x1C00;
 }  // namespace
 
 namespace stand_in {
@@ -27,6 +31,12 @@ void set_current_folder(const char* folder) {
   current_folder = folder;
 }
 
+i32 icon_size(plat::IconHandle icon) {
+  std::lock_guard lock(shell_mutex);
+  auto found = icon_sizes.find(icon);
+  return found != icon_sizes.end() ? found->second : 0;
+}
+
 void clear_tray_icons() {
   std::lock_guard lock(shell_mutex);
   icons.clear();
@@ -36,6 +46,7 @@ void reset_shell() {
   std::lock_guard lock(shell_mutex);
   icons.clear();
   current_folder = ".";
+  icon_sizes.clear();
 }
 
 }  // namespace stand_in
@@ -63,8 +74,9 @@ bool tray_icon_delete(const TrayIcon* icon) {
   return false;
 }
 
-// A program file (beginning with "MZ") has icons; another file gives 1; no file gives null.
-IconHandle icon_extract(const char* file, u32 index) {
+// A program file (beginning with "MZ") has icons, each made at the display's small-icon size;
+// another file or no file gives none.
+IconHandle icon_extract_small(const char* file, u32 index) {
   std::string path;
   {
     std::lock_guard lock(shell_mutex);
@@ -75,8 +87,12 @@ IconHandle icon_extract(const char* file, u32 index) {
   char magic[2] = {};
   bool program = std::fread(magic, 1, 2, f) == 2 && std::memcmp(magic, "MZ", 2) == 0;
   std::fclose(f);
-  if (!program) return reinterpret_cast<IconHandle>(1);
-  return reinterpret_cast<IconHandle>(static_cast<std::uintptr_t>(0x1C00 + 4 * index));
+  if (!program) return nullptr;
+  std::lock_guard lock(shell_mutex);
+  auto icon = reinterpret_cast<IconHandle>(next_icon + 4 * index);
+  next_icon += 0x100;
+  icon_sizes[icon] = stand_in::window_system::small_icon_size();
+  return icon;
 }
 
 }  // namespace plat

@@ -111,8 +111,10 @@ void set_cursor_observer(CursorObserver observer);
 std::vector<plat::TrayIcon> tray_icons();
 // Forgets every icon, as a new Explorer has none.
 void clear_tray_icons();
-// Files for icon_extract are looked up relative to this folder (the process's current folder).
+// Files for icon_extract_small are looked up relative to this folder (the process's current folder).
 void set_current_folder(const char* folder);
+// The width (and height) of an icon the shell made, 0 for an unknown icon.
+i32 icon_size(plat::IconHandle icon);
 // How the next shell open (platform/shell.h) is answered; without an answer it succeeds. A
 // file that does not exist is never opened. Every request is noted and told to the observer.
 enum class ShellAnswer { ok, unassociated, fail };

@@ -151,9 +151,28 @@ plat::WindowHandle focus();
 // Display scaling in percent (100 at first; reset() brings 100 back): dialogs created after it
 // have base units and window frames grow with it, as under a scaled Windows display.
 void set_display_scale(u32 percent);
+// SM_CXSMICON at the display's scaling: 16 pixels at 100 %.
+i32 small_icon_size();
 // Explorer starts again (after a crash or an update): the tray is empty, and every top-level
-// window receives "TaskbarCreated" in its thread's loop.
+// window receives "TaskbarCreated" in its thread's loop (in an elevated process, only a window
+// that allowed it: see set_elevated).
 void explorer_restart();
+
+// ---- the display and the process's integrity ----------------------------------------------
+// A monitor's screen and its work area (the screen less the taskbar along its bottom).
+struct MonitorView {
+  i32 left, top, right, bottom;
+  i32 work_left, work_top, work_right, work_bottom;
+};
+// The primary monitor, 1024 by 768 at (0, 0), first; reset() keeps it alone.
+std::vector<MonitorView> monitors();
+// Another monitor (to the right of the first at (1024, 0), or left of it at negative numbers),
+// with a taskbar of 40 pixels.
+void add_monitor(i32 left, i32 top, i32 width, i32 height);
+// The process runs elevated (as administrator) while Explorer does not: UIPI keeps Explorer's
+// registered messages from the process's windows unless a window allowed them
+// (plat::window_allow_message). Not elevated at first and after reset().
+void set_elevated(bool elevated);
 
 // ---- the process --------------------------------------------------------------------------
 // The priority class set last (NORMAL_PRIORITY_CLASS_ at first).

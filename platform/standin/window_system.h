@@ -58,6 +58,7 @@ struct Window {
   u32 selection_start = 0, selection_end = 0;  // an edit control's selection (the caret at its end)
   u32 first_visible_line = 0;                  // an edit control's scroll position
   i32 base_x = 0, base_y = 0;                  // a dialog's base units (its font at the display's scaling)
+  std::vector<u32> allowed_messages;           // taken also from programs of lower integrity
 };
 
 struct State {
@@ -97,7 +98,13 @@ struct Frame {
   i32 width, height;
 };
 Frame frame_locked(const Window& window);
+// SM_CXSMICON (and SM_CYSMICON): 16 pixels at 100 %, growing with the display's scaling.
+i32 small_icon_size();
 void reset_layout();
+void reset_monitors();
+// UIPI: whether a message from Explorer reaches the window (an elevated process's windows take
+// only what they allowed).
+bool message_passes(plat::WindowHandle window, u32 message);
 
 // The next control that Tab reaches in a dialog from the control from (visible, with
 // WS_TABSTOP, in creation order, wrapping), or 0; the lock must be held.

@@ -71,6 +71,34 @@ bool window_of_current_thread(WindowHandle window) {
   return GetWindowThreadProcessId(hwnd(window), nullptr) == GetCurrentThreadId();
 }
 
+bool window_center_on_monitor(WindowHandle window, WindowHandle beside) {
+  HMONITOR monitor = beside != nullptr ? MonitorFromWindow(hwnd(beside), MONITOR_DEFAULTTONEAREST)
+                                     : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  RECT rect;
+  if (monitor == nullptr || (beside != nullptr && !IsWindow(hwnd(beside))) || !GetMonitorInfoA(monitor, &info) ||
+      !GetWindowRect(hwnd(window), &rect))
+    return false;
+  const RECT& work = info.rcWork;
+  LONG x = work.left + ((work.right - work.left) - (rect.right - rect.left)) / 2;
+  LONG y = work.top + ((work.bottom - work.top) - (rect.bottom - rect.top)) / 2;
+  return SetWindowPos(hwnd(window), nullptr, x > work.left ? x : work.left, y > work.top ? y : work.top, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+}
+
+bool window_allow_message(WindowHandle window, u32 message) {
+  // Windows 7 and later: looked up, so that the library still loads on older systems.
+  using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  constexpr DWORD allow = 1;  // MSGFLT_ALLOW
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  auto filter = user32 != nullptr ? reinterpret_cast<Filter>(reinterpret_cast<void (*)()>(
+                                        GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+                                  : nullptr;
+  return filter != nullptr && filter(hwnd(window), message, allow, nullptr) != 0;
+}
+
 WindowHandle dialog_create(ModuleHandle instance, u32 dialog_id, WindowHandle parent, WindowProc dialog_proc) {
   return CreateDialogParamA(instance_of(instance), MAKEINTRESOURCEA(dialog_id), hwnd(parent),
                             reinterpret_cast<DLGPROC>(dialog_proc), 0);

@@ -129,6 +129,10 @@ bool tray_icon_delete(const TrayIcon* icon) {
   return Shell_NotifyIconA(NIM_DELETE, &data) != 0;
 }
 
-IconHandle icon_extract(const char* file, u32 index) { return ExtractIconA(nullptr, file, index); }
+IconHandle icon_extract_small(const char* file, u32 index) {
+  HICON small = nullptr;
+  UINT extracted = ExtractIconExA(file, static_cast<int>(index), nullptr, &small, 1);
+  return extracted != 0 && extracted != static_cast<UINT>(-1) ? small : nullptr;
+}
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/chat_box_editor.h"
@@ -9,6 +10,7 @@
 #include "core/game_window.h"
 #include "core/tray_icon.h"
 #include "platform/standin/stand_in.h"
+#include "platform/standin/stand_in_gui.h"
 #include "replay/text_store.h"
 #include "state/match_state.h"
 #include "state/settings.h"
@@ -222,6 +224,27 @@ TEST_F(GameWindow, FindingTheWindowSubclassesItAndAddsTheTrayIcon) {
   EXPECT_TRUE(tray_icon_remove(0));
   EXPECT_TRUE(stand_in::tray_icons().empty());
 }
+
+// The tray shows the icon at the display's small-icon size: the game's icon is taken at that size
+// rather than at the large size, which the tray would shrink.
+class TrayIconSize : public GameWindow, public ::testing::WithParamInterface<std::pair<u32, i32>> {};
+
+TEST_P(TrayIconSize, TheIconIsTakenAtTheSmallIconSize) {
+  auto [percent, pixels] = GetParam();
+  stand_in::set_display_scale(percent);
+  TempDir dir;
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  tray_icon_show();
+  auto icons = stand_in::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(stand_in::icon_size(icons[0].icon), pixels) << "SM_CXSMICON at " << percent << " %";
+  EXPECT_TRUE(tray_icon_remove(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayScaling, TrayIconSize,
+                         ::testing::Values(std::pair<u32, i32>{100, 16}, std::pair<u32, i32>{125, 20},
+                                           std::pair<u32, i32>{150, 24}));
 
 // A second game on the desktop: its window is above this game's, and FindWindowA would find it.
 TEST_F(GameWindow, AnotherGamesWindowIsNeverTakenNorSubclassed) {

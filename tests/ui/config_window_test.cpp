@@ -24,7 +24,10 @@ TEST_F(ConfigWindow, StartUpBuildsTheHiddenWindowWithItsTreeAndMenu) {
   EXPECT_FALSE(main.visible) << "starthidden is on by default";
   EXPECT_EQ(config_window_visible, 0);
   EXPECT_EQ(main.style, plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_);
-  EXPECT_EQ((std::vector<i32>{main.x, main.y}), (std::vector<i32>{0, 0}));
+  stand_in::MonitorView primary = stand_in::monitors().front();
+  EXPECT_EQ((std::vector<i32>{main.x, main.y}),
+            (std::vector<i32>{(primary.work_right - main.width) / 2, (primary.work_bottom - main.height) / 2}))
+      << "no game window yet: centred on the primary monitor's work area";
   EXPECT_EQ(config_window_handle(), window());
   EXPECT_EQ(tray_icon_owner(), window());
 
@@ -194,6 +197,72 @@ TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
   stand_in::explorer_restart();
   EXPECT_TRUE(stand_in::tray_icons().empty()) << "a removed icon stays removed";
 }
+
+// Run as administrator, the game's windows take Explorer's registered messages only where they
+// allowed them (UIPI): the configuration window allows "TaskbarCreated".
+TEST_F(ConfigWindow, AnElevatedGamesTrayIconComesBackWhenExplorerStartsAgain) {
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  stand_in::set_elevated(true);
+  tray_icon_extracted = false;
+  ASSERT_TRUE(start());
+  tray_icon_show();
+  ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+
+  stand_in::explorer_restart();
+  auto icons = stand_in::tray_icons();
+  ASSERT_EQ(icons.size(), 1u) << "TaskbarCreated reached the window";
+  EXPECT_EQ(icons[0].owner, window());
+}
+
+// The window opens from the tray centred on the work area of the monitor that shows the game
+// (the nearest one when the game's window lies off every monitor); later openings keep the place
+// the player gave it.
+struct GamePlace {
+  const char* where;
+  i32 x, y;
+  std::size_t monitor;
+};
+class ConfigWindowPlace : public ConfigTest, public ::testing::WithParamInterface<GamePlace> {};
+
+TEST_P(ConfigWindowPlace, TheWindowOpensCentredOnTheGamesMonitor) {
+  const GamePlace& place = GetParam();
+  stand_in::add_monitor(1024, 0, 1280, 1024);  // a second monitor to the right of the first
+  dir.write("StarCraft.exe", "MZ program");
+  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+  tray_icon_extracted = false;
+  ASSERT_TRUE(start());
+  plat::WindowHandle game = stand_in::create_window("SWarClass", nullptr);  // the game's window comes later
+  stand_in::set_window_position(game, place.x, place.y);
+  tray_icon_show();
+
+  ASSERT_TRUE(stand_in::tray_double_click());
+  stand_in::WindowView main = stand_in::window_view(window());
+  ASSERT_TRUE(main.visible);
+  const stand_in::MonitorView& m = stand_in::monitors().at(place.monitor);
+  EXPECT_EQ((std::vector<i32>{main.x, main.y}),
+            (std::vector<i32>{m.work_left + (m.work_right - m.work_left - main.width) / 2,
+                              m.work_top + (m.work_bottom - m.work_top - main.height) / 2}))
+      << place.where;
+
+  stand_in::set_window_position(window(), 7, 9);  // the player moves it
+  ASSERT_TRUE(stand_in::tray_double_click());
+  ASSERT_TRUE(stand_in::tray_double_click());
+  main = stand_in::window_view(window());
+  EXPECT_EQ((std::vector<i32>{main.x, main.y}), (std::vector<i32>{7, 9})) << "shown again where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, ConfigWindowPlace,
+                         ::testing::Values(GamePlace{"on the first monitor", 100, 50, 0},
+                                           GamePlace{"on the second monitor", 1200, 100, 1},
+                                           GamePlace{"right of every monitor", 4000, 300, 1},
+                                           GamePlace{"full screen on the first", 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<GamePlace>& place) {
+                           std::string name;
+                           for (const char* c = place.param.where; *c != '\0'; ++c)
+                             if (*c != ' ') name += *c;
+                           return name;
+                         });
 
 TEST_F(ConfigWindow, OtherMouseMessagesOfTheTrayIconChangeNothing) {
   ASSERT_TRUE(start());

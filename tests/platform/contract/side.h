@@ -42,6 +42,17 @@ void window_size(plat::WindowHandle window, i32* width, i32* height);
 void client_size(plat::WindowHandle window, i32* width, i32* height);
 // Moves a window as the player would drag it (SetWindowPos, size kept).
 void window_move(plat::WindowHandle window, i32 x, i32 y);
+// A window's top-left corner on the screen (GetWindowRect).
+void window_position(plat::WindowHandle window, i32* x, i32* y);
+// The primary monitor's work area (SystemParametersInfoA, SPI_GETWORKAREA): left, top, right,
+// bottom.
+void primary_work_area(i32 area[4]);
+// A program file with two icons at least (the game stand-in's StarCraft.exe under Wine).
+std::string program_with_icons();
+// An icon's width (GetIconInfo, its mask's bitmap) and the display's small-icon size
+// (GetSystemMetrics, SM_CXSMICON).
+i32 icon_width(plat::IconHandle icon);
+i32 small_icon_size();
 // The window with the keyboard focus (GetFocus).
 plat::WindowHandle focus();
 // The state bits of a menu item (plat::MENU_GRAYED, plat::MENU_CHECKED), found by command.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -78,6 +79,35 @@ void client_size(plat::WindowHandle window, i32* width, i32* height) {
 }
 void window_move(plat::WindowHandle window, i32 x, i32 y) { stand_in::set_window_position(window, x, y); }
 plat::WindowHandle focus() { return stand_in::focus(); }
+
+void window_position(plat::WindowHandle window, i32* x, i32* y) {
+  stand_in::WindowView view = stand_in::window_view(window);
+  *x = view.x;
+  *y = view.y;
+}
+
+void primary_work_area(i32 area[4]) {
+  stand_in::MonitorView primary = stand_in::monitors().front();
+  area[0] = primary.work_left;
+  area[1] = primary.work_top;
+  area[2] = primary.work_right;
+  area[3] = primary.work_bottom;
+}
+
+std::string program_with_icons() {
+  static std::string program = [] {
+    std::string path = fresh_folder() + "/StarCraft.exe";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::string();
+    std::fputs("MZ program", file);
+    std::fclose(file);
+    return path;
+  }();
+  return program;
+}
+
+i32 icon_width(plat::IconHandle icon) { return stand_in::icon_size(icon); }
+i32 small_icon_size() { return stand_in::small_icon_size(); }
 
 namespace {
 bool find_state(const std::vector<stand_in::MenuView>& items, u32 id, u32* state) {

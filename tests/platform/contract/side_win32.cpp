@@ -79,6 +79,42 @@ void window_move(plat::WindowHandle window, i32 x, i32 y) {
 }
 plat::WindowHandle focus() { return GetFocus(); }
 
+void window_position(plat::WindowHandle window, i32* x, i32* y) {
+  RECT rect{};
+  GetWindowRect(static_cast<HWND>(window), &rect);
+  *x = rect.left;
+  *y = rect.top;
+}
+
+void primary_work_area(i32 area[4]) {
+  RECT rect{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &rect, 0);
+  area[0] = rect.left;
+  area[1] = rect.top;
+  area[2] = rect.right;
+  area[3] = rect.bottom;
+}
+
+std::string program_with_icons() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  std::string program(path, length);
+  return program.substr(0, program.find_last_of("\\/") + 1) + "StarCraft.exe";  // it lies beside
+}
+
+i32 icon_width(plat::IconHandle icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(static_cast<HICON>(icon), &info)) return 0;
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof mask, &mask);
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return mask.bmWidth;
+}
+
+i32 small_icon_size() { return GetSystemMetrics(SM_CXSMICON); }
+
 bool menu_item_state(plat::WindowHandle window, u32 id, u32* state) {
   HMENU menu = GetMenu(static_cast<HWND>(window));
   if (menu == nullptr) return false;

@@ -3,6 +3,7 @@
 // pane's edit control and the message queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -172,6 +173,58 @@ TEST_F(Window, TheWindowIsSizedToHoldTheDialog) {
   i32 outer_width = 0, outer_height = 0;
   side::window_size(window, &outer_width, &outer_height);
   EXPECT_GT(outer_height, height) << "the frame comes on top";
+}
+
+// MonitorFromWindow and GetMonitorInfoA's work area: the window keeps its size and comes to
+// the middle of the work area of the other window's monitor, or of the primary monitor. Wine's
+// null display has one monitor; the stand-in's second one is tried in the plugin's tests.
+TEST_F(Window, AWindowIsCentredOnTheWorkAreaOfAnotherWindowsMonitor) {
+  plat::WindowHandle game = plat::window_create(0, CONFIG_CLASS_NAME " AWindowIsCentredOnTheWorkAreaOfAnotherWindowsMonitor",
+                                                "game", plat::WS_POPUP_, 30, 40, 640, 480, nullptr, module);
+  ASSERT_NE(game, nullptr);
+  i32 area[4];
+  side::primary_work_area(area);
+  i32 width = 0, height = 0;
+  side::window_size(window, &width, &height);
+  const i32 centred[2] = {area[0] + (area[2] - area[0] - width) / 2, area[1] + (area[3] - area[1] - height) / 2};
+  for (plat::WindowHandle beside : {game, static_cast<plat::WindowHandle>(nullptr)}) {
+    ASSERT_TRUE(plat::window_center_on_monitor(window, beside)) << beside;
+    i32 x = 0, y = 0;
+    side::window_position(window, &x, &y);
+    EXPECT_EQ(x, centred[0]) << beside;
+    EXPECT_EQ(y, centred[1]) << beside;
+    i32 size[2] = {0, 0};
+    side::window_size(window, &size[0], &size[1]);
+    EXPECT_EQ(size[0], 400) << "the size is kept";
+    EXPECT_EQ(size[1], 500);
+  }
+  plat::window_destroy(game);
+  EXPECT_FALSE(plat::window_center_on_monitor(window, game)) << "no such window";
+}
+
+// ChangeWindowMessageFilterEx (Windows 7 on; Wine has it): the window lets a registered message
+// through from programs of lower integrity.
+TEST_F(Window, AWindowAllowsARegisteredMessageFromLowerIntegrity) {
+  u32 taskbar_created = plat::register_window_message("TaskbarCreated");
+  ASSERT_GE(taskbar_created, 0xC000u);
+  EXPECT_TRUE(plat::window_allow_message(window, taskbar_created)) << "error " << plat::last_error();
+}
+
+// ExtractIconExA's small icon is made at the display's small-icon size (the tray shows it
+// unscaled); a file that is no program has none.
+TEST_F(Window, AProgramsIconComesAtTheSmallIconSize) {
+  std::string program = side::program_with_icons();
+  plat::IconHandle icon = plat::icon_extract_small(program.c_str(), 1);
+  ASSERT_NE(icon, nullptr) << program;
+  EXPECT_EQ(side::icon_width(icon), side::small_icon_size());
+  std::string folder = side::fresh_folder();
+  std::string text = folder + "\\notes.txt";
+  std::FILE* file = plat::file_open(text.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("no program", file);
+  std::fclose(file);
+  EXPECT_EQ(plat::icon_extract_small(text.c_str(), 0), nullptr) << "no program";
+  EXPECT_EQ(plat::icon_extract_small((folder + "\\missing.exe").c_str(), 0), nullptr) << "no file";
 }
 
 // IsDialogMessage in a message loop: Tab takes the focus to the next shown control that takes

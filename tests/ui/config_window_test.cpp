@@ -239,7 +239,7 @@ TEST_P(ConfigWindowPlace, TheWindowOpensCentredOnTheGamesMonitor) {
   ASSERT_TRUE(stand_in::tray_double_click());
   stand_in::WindowView main = stand_in::window_view(window());
   ASSERT_TRUE(main.visible);
-  const stand_in::MonitorView& m = stand_in::monitors().at(place.monitor);
+  const stand_in::MonitorView m = stand_in::monitors().at(place.monitor);
   EXPECT_EQ((std::vector<i32>{main.x, main.y}),
             (std::vector<i32>{m.work_left + (m.work_right - m.work_left - main.width) / 2,
                               m.work_top + (m.work_bottom - m.work_top - main.height) / 2}))

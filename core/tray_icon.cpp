@@ -48,7 +48,7 @@ void tray_icon_add(plat::TrayIcon* record, plat::WindowHandle owner, void*) {
     tray_icon = length > 0 && length < sizeof exe ? plat::icon_extract_small(exe, 1) : nullptr;
     tray_icon_extracted = true;
   }
-  if (tray_icon == nullptr || tray_icon == reinterpret_cast<plat::IconHandle>(1)) {
+  if (tray_icon == nullptr) {
     plat::message_box(nullptr, "An error has occured while loading the icon.", "ExtractIcon error", plat::BOX_OK);
     return;
   }

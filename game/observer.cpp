@@ -1,6 +1,5 @@
 #include "game/observer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/game_access.h"

@@ -71,6 +71,13 @@ int host_protection(u32 protection) {
   }
 }
 
+// Calls each(page) for every page of the range (its first for an empty range).
+template <typename Each>
+void for_each_page(std::uintptr_t address, u32 size, Each each) {
+  for (std::uintptr_t page = address & ~(page_size() - 1); page < address + (size == 0 ? 1 : size); page += page_size())
+    each(page);
+}
+
 bool set_protection(std::uintptr_t address, u32 size, u32 protection, u32* old_protection) {
   std::uintptr_t first = address & ~(page_size() - 1);
   std::uintptr_t end = address + size;
@@ -78,7 +85,7 @@ bool set_protection(std::uintptr_t address, u32 size, u32 protection, u32* old_p
   auto found = page_protection.find(first);
   if (old_protection != nullptr) *old_protection = found == page_protection.end() ? plat::PROTECT_RWX : found->second;
   if (::mprotect(reinterpret_cast<void*>(first), end - first, host_protection(protection)) != 0) return false;
-  for (std::uintptr_t page = first; page < end; page += page_size()) page_protection[page] = protection;
+  for_each_page(address, size, [protection](std::uintptr_t page) { page_protection[page] = protection; });
   return true;
 }
 
@@ -86,20 +93,18 @@ bool writable(u32 protection) { return protection == plat::PROTECT_RW || protect
 bool executable(u32 protection) { return protection == plat::PROTECT_RX || protection == plat::PROTECT_RWX; }
 
 void code_pages_add(std::uintptr_t address, u32 size) {
-  std::uintptr_t first = address & ~(page_size() - 1);
-  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size()) code_pages.insert(page);
+  for_each_page(address, size, [](std::uintptr_t page) { code_pages.insert(page); });
 }
 
 // The code pages of a range about to be written wait for a flush. The lock must be held.
 void code_write_note(std::uintptr_t address, u32 size) {
-  std::uintptr_t first = address & ~(page_size() - 1);
-  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size())
+  for_each_page(address, size, [](std::uintptr_t page) {
     if (code_pages.count(page) != 0) unflushed_pages.insert(page);
+  });
 }
 
 void code_flush_locked(std::uintptr_t address, u32 size) {
-  std::uintptr_t first = address & ~(page_size() - 1);
-  for (std::uintptr_t page = first; page < address + (size == 0 ? 1 : size); page += page_size()) unflushed_pages.erase(page);
+  for_each_page(address, size, [](std::uintptr_t page) { unflushed_pages.erase(page); });
 }
 
 // Code written and not flushed, and code left writable and executable: each page told once.
@@ -192,10 +197,8 @@ void set_no_access(void* address, u32 size, bool no_access) {
   const Section* section = section_of(at);
   u32 normal = section != nullptr ? section->protection.load() : plat::PROTECT_RWX;
   set_protection(at, size, no_access ? 0u : normal, nullptr);
-  if (section == nullptr && !no_access) {  // unknown to the stand-in again, as before
-    std::uintptr_t first = at & ~(page_size() - 1);
-    for (std::uintptr_t page = first; page < at + (size == 0 ? 1 : size); page += page_size()) page_protection.erase(page);
-  }
+  if (section == nullptr && !no_access)  // unknown to the stand-in again, as before
+    for_each_page(at, size, [](std::uintptr_t page) { page_protection.erase(page); });
 }
 
 void protect_section(u32 address, u32 size, u32 protection) {

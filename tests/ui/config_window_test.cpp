@@ -14,7 +14,18 @@
 
 namespace {
 
-using ConfigWindow = ConfigTest;
+class ConfigWindow : public ConfigTest {
+ protected:
+  // The window started, with the game's tray icon shown (the game's program has icons).
+  void start_with_tray_icon() {
+    dir.write("StarCraft.exe", "MZ program");
+    stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
+    tray_icon_extracted = false;
+    ASSERT_TRUE(start());
+    tray_icon_show();
+    ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+  }
+};
 
 TEST_F(ConfigWindow, StartUpBuildsTheHiddenWindowWithItsTreeAndMenu) {
   ASSERT_TRUE(start());
@@ -180,12 +191,7 @@ TEST_F(ConfigWindow, CloseHidesAndTheTrayIconShowsAndHidesIt) {
 }
 
 TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
-  dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
-  tray_icon_extracted = false;
-  ASSERT_TRUE(start());
-  tray_icon_show();
-  ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(start_with_tray_icon());
 
   stand_in::explorer_restart();
   auto icons = stand_in::tray_icons();
@@ -201,13 +207,8 @@ TEST_F(ConfigWindow, TheTrayIconComesBackWhenExplorerStartsAgain) {
 // Run as administrator, the game's windows take Explorer's registered messages only where they
 // allowed them (UIPI): the configuration window allows "TaskbarCreated".
 TEST_F(ConfigWindow, AnElevatedGamesTrayIconComesBackWhenExplorerStartsAgain) {
-  dir.write("StarCraft.exe", "MZ program");
-  stand_in::set_executable_path(dir.file("StarCraft.exe").c_str());
   stand_in::set_elevated(true);
-  tray_icon_extracted = false;
-  ASSERT_TRUE(start());
-  tray_icon_show();
-  ASSERT_EQ(stand_in::tray_icons().size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(start_with_tray_icon());
 
   stand_in::explorer_restart();
   auto icons = stand_in::tray_icons();

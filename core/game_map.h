@@ -48,6 +48,11 @@ struct GameCode {
 
 namespace game {
 
+// ---- the executable image ------------------------------------------------------------------
+// Where the system maps StarCraft.exe (every version: it carries no relocations). Its headers
+// and resources there tell the version before any address below is trusted.
+inline constexpr u32 image_base = 0x00400000;
+
 // ---- game and screen state -------------------------------------------------------------------
 inline constexpr GameVar<u32> game_state{0x005958CC};        // 3 while a game or replay is on screen
 inline constexpr GameVar<u32> game_frame_count{0x0057E204};  // frames of the running game or replay

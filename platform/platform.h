@@ -80,11 +80,9 @@ void module_disable_thread_calls(ModuleHandle module);
 // !IsBadReadPtr
 bool memory_readable(const void* address, u32 size);
 [[noreturn]] void exit_process(u32 code);
-
-// File version of an executable, in the three steps of the version API.
-u32 file_version_size(const char* path);
-bool file_version_read(const char* path, u32 size, void* buffer);
-bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls);
+// TerminateProcess: the process ends at once with the code, its libraries not told; false when
+// it cannot be ended (for the current process the call does not return).
+bool process_terminate(ProcessHandle process, u32 code);
 
 // Page protections, with the values of the Windows constants.
 enum : u32 {

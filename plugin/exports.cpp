@@ -7,6 +7,7 @@
 #include "core/plugin_place.h"
 #include "core/product.h"
 #include "core/text.h"
+#include "core/version_question.h"
 #include "plugin/lifecycle.h"
 
 #ifdef _WIN32
@@ -73,9 +74,11 @@ VLK_EXPORT void GetData(char* name, char* description, char* update_path) {
   format_text(update_path, 55, update_path_format, update_host);
 }
 
-// A game without the plugin in its folder is not patched: its start-up could not load it.
+// A game without the plugin in its folder is not patched: its start-up could not load it. Nor is
+// another game version, unless the player chose so: the question comes here, where no lock is
+// held and before the loader patch writes into the game's code.
 VLK_EXPORT bool ApplyPatch(plat::ProcessHandle process) {
-  return plugin_in_game_folder(process) && loader_patch_apply(process);
+  return plugin_in_game_folder(process) && game_version_confirmed(process) && loader_patch_apply(process);
 }
 
 // The third argument is not null at a detach when the process ends (ExitProcess: the other

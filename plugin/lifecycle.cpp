@@ -4,6 +4,8 @@
 #include "commands/config_store.h"
 #include "core/game_window.h"
 #include "core/hooks.h"
+#include "core/image_version.h"
+#include "core/loader_patch.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "core/tray_icon.h"
@@ -22,8 +24,6 @@
 namespace {
 
 constexpr char host_prefix[] = "starcraft";
-constexpr u32 accepted_version_ms = 0x0001000E;
-constexpr u32 accepted_version_ls = 0x00000001;
 constexpr char log_file_name[] = "velkor-debug.txt";
 
 // The path of the process's executable; false, with an empty path, when the system gives none
@@ -46,18 +46,6 @@ bool host_is_game() {
   return executable_path(exe) && equal_nocase_n(path_file_name(exe), host_prefix, sizeof host_prefix - 1);
 }
 
-void ask_to_continue_with_other_version() {
-  char text[512];
-  format_text(text, sizeof text,
-              "This version only support 1.14 but an other patch has been detected. If blizzard just patched, "
-              "you have to play without Velkor until it's updated, see %s for news. Press retry if you want to "
-              "try to continue but it will most likely crash.",
-              website_address);
-  int answer = plat::message_box(nullptr, text, "Wrong starcraft version detected",
-                                 plat::BOX_RETRYCANCEL | plat::BOX_ICONERROR | plat::BOX_DEFBUTTON2);
-  if (answer == plat::ANSWER_CANCEL) plat::exit_process(1);
-}
-
 // Without the executable's path the game's folder is unknown: the files are then named without a
 // folder, which is the game's current folder.
 void set_paths() {
@@ -72,6 +60,16 @@ void start_or_complain(plat::ThreadEntry entry, const char* complaint) {
   plat::ThreadHandle thread = plat::thread_start(entry, nullptr);
   if (thread == nullptr)
     error_box(complaint);
+  else
+    plat::thread_close(thread);
+}
+
+// Under the loader lock no box may wait for the player: the complaint waits in the print queue
+// for the game's chat area (and goes to the log).
+void start_or_tell(plat::ThreadEntry entry, const char* complaint) {
+  plat::ThreadHandle thread = plat::thread_start(entry, nullptr);
+  if (thread == nullptr)
+    chat_print(PRINT_ERROR, "%s", complaint);
   else
     plat::thread_close(thread);
 }
@@ -101,13 +99,45 @@ unsigned PLAT_CALLBACK start_up_thread(void*) {
   return 0;
 }
 
-// Under the loader lock: only the version question, the patches and what the patched game's
-// code may reach at once (the command table and the locks) come before the game goes on.
+void version_text(char (&text)[32], const FileVersion& version) {
+  format_text(text, sizeof text, "%u.%u.%u.%u", version.ms >> 16, version.ms & 0xFFFF, version.ls >> 16,
+              version.ls & 0xFFFF);
+}
+
+// Shown outside the loader lock, on a thread of its own: the game goes on meanwhile.
+unsigned PLAT_CALLBACK tell_plugin_stays_off(void*) {
+  plat::message_box(nullptr,
+                    "This version only support 1.14 but an other patch has been detected, and the game was not "
+                    "started by a launcher that could ask you first: Velkor stays off in this game.",
+                    "Wrong starcraft version detected", plat::BOX_OK | plat::BOX_ICONERROR);
+  return 0;
+}
+
+// Another version's code must not be patched unless the player chose so: the launcher asked
+// before it wrote the loader patch (no box may wait for the player under the loader lock), so
+// the patch's presence is the answer. False: the plugin stays off in this process.
+bool version_cleared() {
+  FileVersion version;
+  bool known = game_version_here(&version);
+  if (known && game_version_accepted(version)) return true;
+  char text[32] = "unknown";
+  if (known) version_text(text, version);
+  if (loader_patch_present()) {
+    chat_print(PRINT_LOG, "Game version %s is not 1.14: going on, as the player chose at the launch", text);
+    return true;
+  }
+  chat_print(PRINT_LOG, "Game version %s is not 1.14 and no launcher asked the player: velkor.qpl stays off", text);
+  start_or_tell(tell_plugin_stays_off, "Can not create the version warning thread");
+  return false;
+}
+
+// Under the loader lock: no box, no library loading, no ending of the process (Microsoft's
+// rules for a library's entry point). Only the version (from the game's mapped image), the
+// patches and what the patched game's code may reach at once (the command table and the locks)
+// come before the game goes on.
 bool start_up() {
   subsystems_connect();
   plat::module_disable_thread_calls(module_handle);
-  if (!check_game_version()) ask_to_continue_with_other_version();
-
   set_paths();
   log_enable();
   command_table_init();
@@ -117,11 +147,12 @@ bool start_up() {
   chat_queue_init();
   lobby_lock_init();
   wgt_game_lock_init();
+  if (!version_cleared()) return true;
 
   game_process_set(plat::current_process());
   install_patches();
   started = true;
-  start_or_complain(start_up_thread, "Can not create the start-up thread");
+  start_or_tell(start_up_thread, "Can not create the start-up thread");
   return true;
 }
 
@@ -155,28 +186,6 @@ bool plugin_entry(plat::ModuleHandle instance, u32 reason, bool process_ending) 
   if (reason == DLL_DETACH) return tear_down(process_ending);
   if (reason != DLL_ATTACH) return true;
   return start_up();
-}
-
-bool check_game_version() {
-  char exe[260];
-  if (!executable_path(exe)) return false;  // no version to check: the player is asked
-  u32 size = plat::file_version_size(exe);
-  if (size == 0) return false;
-  void* block = plat::heap_alloc(size);
-  if (block == nullptr) return false;
-  bool accepted = false;
-  u32 version_ms = 0;
-  u32 version_ls = 0;
-  if (plat::file_version_read(exe, size, block) && plat::file_version_fixed(block, &version_ms, &version_ls)) {
-    accepted = version_ms == accepted_version_ms && version_ls == accepted_version_ls;
-    if (!accepted) {
-      char text[64];
-      format_text(text, sizeof text, "Version detected: major %x, minor %x", version_ms, version_ls);
-      plat::message_box(nullptr, text, "Version", plat::BOX_OK);
-    }
-  }
-  plat::heap_free(block);
-  return accepted;
 }
 
 unsigned PLAT_CALLBACK watcher_thread(void*) {

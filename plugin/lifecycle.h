@@ -12,6 +12,4 @@ enum : u32 {
 // The library entry point's work; returns the entry point's answer. process_ending: the
 // entry point's third argument was not null at the detach (ExitProcess, not FreeLibrary).
 bool plugin_entry(plat::ModuleHandle instance, u32 reason, bool process_ending);
-// True when the game executable carries file version 1.14.0.1.
-bool check_game_version();
 unsigned PLAT_CALLBACK watcher_thread(void* unused);

@@ -272,8 +272,8 @@ void game_reset(const Setup& new_setup, Output new_output) {
   }
   host::reset_begin();
   ensure_game_program();
-  host::use_executable(setup);
   image_reset();
+  host::use_executable(setup);
   routine_calls_clear();
   routines_install();
   lay_out_game_code();

@@ -145,7 +145,9 @@ void reset_end() {
 void use_executable(const Setup& setup) {
   stand_in::set_current_folder(setup.dir.c_str());
   stand_in::set_executable_path((setup.dir + "/" + setup.exe).c_str());
-  stand_in::set_executable_version({true, true, true, setup.version_ms, setup.version_ls});
+  // The version lies in the image's headers, where the system maps them.
+  std::vector<u8> headers = stand_in::image_headers({true, true, true, setup.version_ms, setup.version_ls});
+  game_write(image_base, headers.data(), static_cast<u32>(headers.size()));
 }
 
 void peek_messages() { stand_in::peek_messages(); }

@@ -12,6 +12,7 @@
 
 #include "platform/dynamic.h"
 #include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void reset_libraries() {
 namespace plat {
 
 LibraryHandle library_load(const char* name) {
+  if (stand_in::loader_lock_held()) stand_in::report_fault("LoadLibrary inside a library's entry point (loader lock held)");
   std::lock_guard lock(libraries_mutex);
   Library* library = name != nullptr ? find(name) : nullptr;
   if (library == nullptr || library->missing) return nullptr;

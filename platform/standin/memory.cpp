@@ -31,6 +31,8 @@ struct FakeProcess {
   bool writable;
   u8* bytes;
   bool unflushed = false;  // written since the last FlushInstructionCache
+  bool terminated = false;
+  u32 exit_code = 0;
 };
 
 // Pages whose protection the stand-in set (sections, virtual_protect); unknown pages count as
@@ -180,6 +182,20 @@ plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable) {
 
 u8* fake_process_memory(plat::ProcessHandle process) { return static_cast<FakeProcess*>(process)->bytes; }
 bool fake_process_unflushed(plat::ProcessHandle process) { return static_cast<FakeProcess*>(process)->unflushed; }
+
+bool fake_process_terminate(plat::ProcessHandle process, u32 code) {
+  auto* fake = static_cast<FakeProcess*>(process);
+  if (fake->terminated) return false;  // Windows: access denied once the process is gone
+  fake->terminated = true;
+  fake->exit_code = code;
+  return true;
+}
+
+bool fake_process_ended(plat::ProcessHandle process, u32* code) {
+  auto* fake = static_cast<FakeProcess*>(process);
+  if (fake->terminated) *code = fake->exit_code;
+  return fake->terminated;
+}
 
 void destroy_fake_process(plat::ProcessHandle process) {
   auto* fake = static_cast<FakeProcess*>(process);

@@ -14,14 +14,17 @@ void set_executable_path(const char* path);
 // From the call'th asking for the executable's path on (1 = the first; 0 = never), that call
 // fails as GetModuleFileNameA may: 0, with the buffer left as it was.
 void set_executable_path_fails_from(u32 call);
+// The headers of an executable's image as the system maps them (a page from its base), with
+// the version resource Windows' resource functions would find there.
 struct ExecutableVersion {
-  bool present = true;    // a version resource exists (size > 0)
-  bool readable = true;   // reading the resource succeeds
-  bool queryable = true;  // the root block holds a fixed file-version record
+  bool present = true;    // the image has a version resource
+  bool readable = true;   // its data lies inside the image
+  bool queryable = true;  // the resource holds a fixed file-version record
   u32 version_ms = 0x0001000E;
   u32 version_ls = 0x00000001;
 };
-void set_executable_version(const ExecutableVersion& version);
+inline constexpr u32 image_headers_size = 0x1000;
+std::vector<u8> image_headers(const ExecutableVersion& version);
 // WSAStartup fails (plat::winsock_start and winsock_start_version alike).
 void set_winsock_fails(bool fails);
 void set_thread_start_fails(bool fails);
@@ -53,6 +56,9 @@ plat::ProcessHandle create_fake_process(u32 base, u32 size, bool writable);
 u8* fake_process_memory(plat::ProcessHandle process);
 // Whether the process was written since its last FlushInstructionCache.
 bool fake_process_unflushed(plat::ProcessHandle process);
+// TerminateProcess on the fake process; whether it was ended, and with which code.
+bool fake_process_terminate(plat::ProcessHandle process, u32 code);
+bool fake_process_ended(plat::ProcessHandle process, u32* code);
 void destroy_fake_process(plat::ProcessHandle process);
 // Makes pages of the current process unreadable (true) or readable and writable again.
 void set_no_access(void* address, u32 size, bool no_access);

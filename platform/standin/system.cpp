@@ -26,7 +26,6 @@ std::mutex state_mutex;
 std::string executable_path;
 u32 executable_path_fails_from = 0;
 u32 executable_path_calls = 0;
-stand_in::ExecutableVersion executable_version;
 bool winsock_fails = false;
 bool thread_start_fails = false;
 
@@ -170,14 +169,6 @@ void* thread_main(void* raw) {
   return nullptr;
 }
 
-// The version "resource" the stand-in hands out: a tag and the two version words.
-struct VersionBlock {
-  char tag[8];
-  u32 ms;
-  u32 ls;
-};
-constexpr char version_tag[8] = "VS_VER";
-
 // A zeroed pthread mutex works, a zeroed Windows critical section does not: a mark behind the
 // mutex tells a created section from memory that merely looks like one.
 constexpr unsigned char created_mark[8] = {'c', 'r', 'i', 't', 's', 'e', 'c', 0x5A};
@@ -206,11 +197,6 @@ void set_executable_path_fails_from(u32 call) {
   executable_path_calls = 0;
 }
 
-void set_executable_version(const ExecutableVersion& version) {
-  std::lock_guard lock(state_mutex);
-  executable_version = version;
-}
-
 void set_winsock_fails(bool fails) { winsock_fails = fails; }
 void set_process_detach(ExitHook detach) { process_detach_hook.store(detach); }
 void set_exit_overrun(ExitHook overrun) { exit_overrun_hook.store(overrun); }
@@ -236,7 +222,6 @@ void reset_system() {
   executable_path.clear();
   executable_path_fails_from = 0;
   executable_path_calls = 0;
-  executable_version = ExecutableVersion{};
   winsock_fails = false;
   thread_start_fails = false;
   modules.clear();
@@ -382,6 +367,8 @@ void module_disable_thread_calls(ModuleHandle) {}
 // end, then the process ends. The C runtime's buffers are not flushed: a stopped thread may
 // hold their locks (the stand-in's own lines are flushed as they are written).
 [[noreturn]] void exit_process(u32 code) {
+  // Microsoft: ExitProcess inside DllMain ends the other threads with the loader lock held.
+  if (stand_in::loader_lock_held()) stand_in::report_fault("ExitProcess inside a library's entry point (loader lock held)");
   start_exit_watchdog();
   stand_in::loader_lock_enter();
   end_other_threads();
@@ -389,29 +376,10 @@ void module_disable_thread_calls(ModuleHandle) {}
   std::_Exit(static_cast<int>(code));
 }
 
-u32 file_version_size(const char*) {
-  std::lock_guard lock(state_mutex);
-  return executable_version.present ? static_cast<u32>(sizeof(VersionBlock)) : 0;
-}
-
-bool file_version_read(const char*, u32 size, void* buffer) {
-  std::lock_guard lock(state_mutex);
-  if (!executable_version.present || !executable_version.readable || size < sizeof(VersionBlock)) return false;
-  VersionBlock block{};
-  if (executable_version.queryable) std::memcpy(block.tag, version_tag, sizeof block.tag);
-  block.ms = executable_version.version_ms;
-  block.ls = executable_version.version_ls;
-  std::memcpy(buffer, &block, sizeof block);
-  return true;
-}
-
-bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
-  VersionBlock block;
-  std::memcpy(&block, buffer, sizeof block);
-  if (std::memcmp(block.tag, version_tag, sizeof block.tag) != 0) return false;
-  *version_ms = block.ms;
-  *version_ls = block.ls;
-  return true;
+// TerminateProcess: no library hears of it. The current process's lines are flushed as written.
+bool process_terminate(ProcessHandle process, u32 code) {
+  if (process == current_process()) std::_Exit(static_cast<int>(code));
+  return stand_in::fake_process_terminate(process, code);
 }
 
 bool winsock_start() {

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/stand_in_gui.h"
+#include "platform/standin/strict.h"
 #include "platform/standin/window_system.h"
 
 namespace {
@@ -219,6 +220,9 @@ void reset() {
 namespace plat {
 
 int message_box(WindowHandle, const char* text, const char* caption, u32 style) {
+  // Microsoft: no User32 call inside DllMain (some load libraries); a box there waits for the
+  // player with the loader lock held.
+  if (stand_in::loader_lock_held()) stand_in::report_fault("message box inside a library's entry point (loader lock held)");
   stand_in::BoxRecord record{caption != nullptr ? caption : "", text != nullptr ? text : "", style, 0};
   stand_in::BoxHandler handler;
   int answer = default_answer(style);

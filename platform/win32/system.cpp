@@ -64,23 +64,7 @@ bool memory_readable(const void* address, u32 size) { return IsBadReadPtr(addres
   ExitProcess(code);
 }
 
-u32 file_version_size(const char* path) {
-  DWORD ignored = 0;
-  return GetFileVersionInfoSizeA(path, &ignored);
-}
-
-bool file_version_read(const char* path, u32 size, void* buffer) {
-  return GetFileVersionInfoA(path, 0, size, buffer) != 0;
-}
-
-bool file_version_fixed(const void* buffer, u32* version_ms, u32* version_ls) {
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  if (VerQueryValueA(buffer, "\\", reinterpret_cast<void**>(&info), &length) == 0 || info == nullptr) return false;
-  *version_ms = info->dwFileVersionMS;
-  *version_ls = info->dwFileVersionLS;
-  return true;
-}
+bool process_terminate(ProcessHandle process, u32 code) { return TerminateProcess(process, code) != 0; }
 
 bool winsock_start() {
   WSADATA data;

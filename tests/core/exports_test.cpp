@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_map.h"
 #include "core/plugin_place.h"
 #include "core/plugin_state.h"
 #include "platform/standin/stand_in.h"
@@ -14,6 +15,16 @@
 namespace {
 
 std::vector<u8> bytes(const u8* at, std::size_t n) { return std::vector<u8>(at, at + n); }
+
+// A game process as the launcher holds it: created suspended, its image mapped (headers
+// included) from 0x00400000, nothing written yet.
+constexpr u32 image_span = 0x00100000;
+plat::ProcessHandle suspended_game(const stand_in::ExecutableVersion& version = {}, bool writable = true) {
+  plat::ProcessHandle game = stand_in::create_fake_process(game::image_base, image_span, writable);
+  std::vector<u8> headers = stand_in::image_headers(version);
+  std::memcpy(stand_in::fake_process_memory(game), headers.data(), headers.size());
+  return game;
+}
 
 TEST(Exports, AnswerTheLaunchersQuestions) {
   char name[64];
@@ -62,11 +73,14 @@ TEST(Exports, GetDataFitsTheLaunchersBuffers) {
 }
 
 TEST(Exports, ApplyPatchWritesTheLoaderPatchExactly) {
-  plat::ProcessHandle game = stand_in::create_fake_process(0x004D0000, 0x00030000, true);
+  stand_in::clear_boxes();
+  plat::ProcessHandle game = suspended_game();
   u8* memory = stand_in::fake_process_memory(game);
+  std::vector<u8> before(memory, memory + image_span);
   ASSERT_TRUE(ApplyPatch(game));
+  EXPECT_TRUE(stand_in::boxes().empty()) << "1.14.0.1: nothing to ask";
 
-  auto at = [&](u32 address) { return memory + (address - 0x004D0000); };
+  auto at = [&](u32 address) { return memory + (address - game::image_base); };
   EXPECT_EQ(bytes(at(0x004FCE2F), 11), bytes(reinterpret_cast<const u8*>("vlk114.qpl"), 11));
   const std::vector<u8> stub = {
       0x6A, 0x01,                                // push 1
@@ -81,23 +95,26 @@ TEST(Exports, ApplyPatchWritesTheLoaderPatchExactly) {
   EXPECT_EQ(bytes(at(0x004D1316), 6), (std::vector<u8>{0xE8, 0x24, 0xBB, 0x02, 0x00, 0x90}));
 
   std::size_t changed = 0;
-  for (u32 i = 0; i < 0x00030000; ++i) changed += memory[i] != 0;
+  for (u32 i = 0; i < image_span; ++i) changed += memory[i] != before[i];
   EXPECT_LE(changed, 11u + 34u + 6u) << "nothing outside the three ranges";
   EXPECT_FALSE(stand_in::fake_process_unflushed(game)) << "FlushInstructionCache after the code writes";
   stand_in::destroy_fake_process(game);
 }
 
 TEST(Exports, ApplyPatchStopsAtTheFirstFailedWrite) {
-  plat::ProcessHandle locked = stand_in::create_fake_process(0x004D0000, 0x00030000, false);
+  plat::ProcessHandle locked = suspended_game({}, false);
   EXPECT_FALSE(ApplyPatch(locked));
   stand_in::destroy_fake_process(locked);
 
-  // Name and stub can be written, the call site lies outside the process's memory.
-  plat::ProcessHandle partial = stand_in::create_fake_process(0x004FC000, 0x1000, true);
-  EXPECT_FALSE(ApplyPatch(partial));
+  // The process's memory ends inside the stub: the name is written, the stub fails, and the call
+  // site (inside the memory) is not written.
+  plat::ProcessHandle partial = stand_in::create_fake_process(game::image_base, 0x000FCE50, true);
+  std::vector<u8> headers = stand_in::image_headers({});
   u8* memory = stand_in::fake_process_memory(partial);
-  EXPECT_STREQ(reinterpret_cast<char*>(memory + 0xE2F), "vlk114.qpl");
-  EXPECT_EQ(memory[0xE3F], 0x6A);
+  std::memcpy(memory, headers.data(), headers.size());
+  EXPECT_FALSE(ApplyPatch(partial));
+  EXPECT_STREQ(reinterpret_cast<char*>(memory + 0xFCE2F), "vlk114.qpl");
+  EXPECT_EQ(bytes(memory + 0xD1316, 6), std::vector<u8>(6, 0));
   stand_in::destroy_fake_process(partial);
 }
 
@@ -134,7 +151,7 @@ TEST(Exports, ApplyPatchTellsThePlayerWhereThePluginMustStandAndDoesNotPatchWith
 }
 
 TEST(Exports, NeverTouchThePluginsState) {
-  plat::ProcessHandle game = stand_in::create_fake_process(0x004D0000, 0x00030000, true);
+  plat::ProcessHandle game = suspended_game();
   char a[512], b[512], c[512];
   QPLGetName(a);
   QPLGetDescription(a);

@@ -2,15 +2,19 @@
 
 #include <set>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/game_map.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
 #include "online/wgt_session.h"
+#include "platform/dynamic.h"
 #include "platform/standin/stand_in.h"
 #include "platform/standin/strict.h"
 #include "plugin/lifecycle.h"
@@ -71,6 +75,7 @@ class Lifecycle : public ::testing::Test {
     log_banner_written = false;
     faults.clear();
     stand_in::set_fault_observer([](const char* text) { faults.emplace_back(text); });
+    game_image({});
   }
   void TearDown() override { stand_in::set_fault_observer(nullptr); }
 
@@ -89,6 +94,28 @@ class Lifecycle : public ::testing::Test {
   }
 
   void host(const std::string& exe_name) { stand_in::set_executable_path(dir.file(exe_name).c_str()); }
+
+  // The game's image as the system mapped it, with its version resource.
+  static void game_image(const stand_in::ExecutableVersion& version) {
+    std::vector<u8> headers = stand_in::image_headers(version);
+    std::memcpy(game_bytes(game::image_base), headers.data(), headers.size());
+  }
+
+  // The launcher's part: ApplyPatch on the suspended game; what the launcher wrote is then the
+  // game's memory, whose start-up loads the plugin.
+  bool launch(const stand_in::ExecutableVersion& version) {
+    constexpr u32 image_span = 0x00100000;
+    plat::ProcessHandle game = stand_in::create_fake_process(game::image_base, image_span, true);
+    std::vector<u8> headers = stand_in::image_headers(version);
+    std::memcpy(stand_in::fake_process_memory(game), headers.data(), headers.size());
+    bool patched = ApplyPatch(game);
+    std::memcpy(game_bytes(game::image_base), stand_in::fake_process_memory(game), image_span);
+    u32 code = 0;
+    ended_with = stand_in::fake_process_ended(game, &code) ? static_cast<int>(code) : -1;
+    stand_in::destroy_fake_process(game);
+    return patched;
+  }
+  int ended_with = -1;  // the launched game's exit code when the launcher ended it
 
   std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
@@ -184,50 +211,97 @@ INSTANTIATE_TEST_SUITE_P(Names, LifecycleHost,
                          ::testing::Values(HostCase{"STARCRAFT.EXE", 1}, HostCase{"starcraft-sim", 1},
                                            HostCase{"starcraf.exe", 0}));
 
-TEST_F(Lifecycle, OtherGameVersionShowsItThenAsksAndRetryGoesOn) {
-  host("StarCraft.exe");
-  stand_in::set_executable_version({true, true, true, 0x0001000F, 0x00000000});
-  stand_in::queue_box_answer(plat::ANSWER_OK);
-  stand_in::queue_box_answer(plat::ANSWER_RETRY);
-  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
+// Another version: the launcher shows it and asks before it writes a byte into the game; Retry
+// writes the loader patch, and the plugin, loaded by it under the loader lock, goes on without
+// a box; Cancel ends the game's process with exit code 1 and writes nothing.
+struct OtherVersionCase {
+  const char* what;
+  stand_in::ExecutableVersion version;
+  bool shown;  // a readable version is shown before the question
+  const char* log_version;
+};
+class LifecycleOtherVersion : public Lifecycle, public ::testing::WithParamInterface<OtherVersionCase> {};
 
-  auto boxes = stand_in::boxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].caption, "Version");
-  EXPECT_EQ(boxes[0].text, "Version detected: major 1000f, minor 0");
-  EXPECT_EQ(boxes[1].caption, "Wrong starcraft version detected");
-  EXPECT_EQ(boxes[1].style, 0x115u) << "retry/cancel, error icon, Cancel as default";
-  EXPECT_EQ(boxes[1].text.rfind("This version only support 1.14 but an other patch has been detected. If blizzard "
+TEST_P(LifecycleOtherVersion, IsAskedInTheLauncherAndRetryGoesOnUnderTheLoaderLock) {
+  host("StarCraft.exe");
+  if (GetParam().shown) stand_in::queue_box_answer(plat::ANSWER_OK);
+  stand_in::queue_box_answer(plat::ANSWER_RETRY);
+  ASSERT_TRUE(launch(GetParam().version));
+  std::vector<std::string> asked = box_texts();
+  ASSERT_EQ(asked.size(), GetParam().shown ? 2u : 1u);
+  if (GetParam().shown) {
+    EXPECT_EQ(asked[0], "Version: Version detected: major 1000f, minor 0");
+  }
+  const stand_in::BoxRecord question = stand_in::boxes().back();
+  EXPECT_EQ(question.caption, "Wrong starcraft version detected");
+  EXPECT_EQ(question.style, 0x115u) << "retry/cancel, error icon, Cancel as default";
+  EXPECT_EQ(question.text.rfind("This version only support 1.14 but an other patch has been detected. If blizzard "
                                 "just patched, you have to play without Velkor until it's updated",
                                 0),
             0u);
-  EXPECT_TRUE(boxes[1].text.ends_with(". Press retry if you want to try to continue but it will most likely crash."));
+  EXPECT_TRUE(question.text.ends_with(". Press retry if you want to try to continue but it will most likely crash."));
+  EXPECT_EQ(ended_with, -1);
+
+  EXPECT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
   EXPECT_EQ(fake_game().install_patches_calls, 1);
+  ASSERT_TRUE(wait_for_log_line("Initialization complete"));
+  EXPECT_EQ(box_texts(), asked) << "nothing more asked in the game";
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_EQ(startup_lines().front(), std::string("Game version ") + GetParam().log_version +
+                                         " is not 1.14: going on, as the player chose at the launch");
 }
 
-TEST_F(Lifecycle, CancelEndsTheProcessWithCodeOne) {
+TEST_P(LifecycleOtherVersion, CancelEndsTheGameBeforeAnyWrite) {
   host("StarCraft.exe");
-  stand_in::set_executable_version({true, true, true, 0x0001000F, 0});
-  stand_in::queue_box_answer(plat::ANSWER_OK);
+  if (GetParam().shown) stand_in::queue_box_answer(plat::ANSWER_OK);
   stand_in::queue_box_answer(plat::ANSWER_CANCEL);
-  EXPECT_EXIT(DllMain(instance, DLL_ATTACH, nullptr), ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(launch(GetParam().version));
+  EXPECT_EQ(ended_with, 1);
+  EXPECT_EQ(game_load<u8>(game::loader_module_name.address), 0) << "the loader patch was not written";
+  EXPECT_EQ(game_load<u8>(game::loader_call_site.address), 0);
 }
 
-class LifecycleVersion : public Lifecycle, public ::testing::WithParamInterface<stand_in::ExecutableVersion> {};
+INSTANTIATE_TEST_SUITE_P(
+    Versions, LifecycleOtherVersion,
+    ::testing::Values(OtherVersionCase{"1.15", {true, true, true, 0x0001000F, 0}, true, "1.15.0.0"},
+                      OtherVersionCase{"no version resource", {false, true, true, 0, 0}, false, "unknown"},
+                      OtherVersionCase{"resource unreadable", {true, false, true, 0, 0}, false, "unknown"},
+                      OtherVersionCase{"no fixed record", {true, true, false, 0, 0}, false, "unknown"}));
 
-TEST_P(LifecycleVersion, MissingOrUnreadableVersionGoesStraightToTheRetryBox) {
+// Loaded into another version by something other than the loader patch, nobody asked the
+// player: no 1.14 patch touches that code, and the player is told outside the loader lock.
+TEST_F(Lifecycle, AnotherVersionNobodyAskedAboutStaysOff) {
   host("StarCraft.exe");
-  stand_in::set_executable_version(GetParam());
-  stand_in::queue_box_answer(plat::ANSWER_RETRY);
-  EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
-  auto boxes = stand_in::boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "Wrong starcraft version detected");
+  game_image({true, true, true, 0x0001000F, 0});
+  EXPECT_EQ(entry_under_loader_lock(DLL_ATTACH), 1);
+  EXPECT_EQ(fake_game().install_patches_calls, 0);
+  ASSERT_TRUE(wait_for_boxes(1));
+  EXPECT_EQ(stand_in::boxes()[0].caption, "Wrong starcraft version detected");
+  EXPECT_TRUE(stand_in::boxes()[0].text.ends_with("Velkor stays off in this game."));
+  EXPECT_EQ(faults, std::vector<std::string>{}) << "no box under the loader lock";
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"Game version 1.15.0.0 is not 1.14 and no launcher asked the player: "
+                                                  "velkor.qpl stays off"});
+  EXPECT_EQ(entry_under_loader_lock(DLL_DETACH), 1);
 }
-INSTANTIATE_TEST_SUITE_P(Versions, LifecycleVersion,
-                         ::testing::Values(stand_in::ExecutableVersion{false, true, true, 0, 0},
-                                           stand_in::ExecutableVersion{true, false, true, 0, 0},
-                                           stand_in::ExecutableVersion{true, true, false, 0, 0}));
+
+// What the stand-in reports of an entry point that breaks Microsoft's rules.
+TEST_F(Lifecycle, BoxesLibrariesAndExitUnderTheLoaderLockAreFaults) {
+  stand_in::loader_lock_enter();
+  plat::message_box(nullptr, "text", "caption", plat::BOX_OK);
+  plat::library_free(plat::library_load("Kernel32.DLL"));
+  stand_in::loader_lock_leave();
+  EXPECT_EQ(faults, (std::vector<std::string>{"message box inside a library's entry point (loader lock held)",
+                                              "LoadLibrary inside a library's entry point (loader lock held)"}));
+  // The child runs this test alone: the threads earlier tests left running are not in it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        stand_in::set_fault_observer([](const char* text) { std::fprintf(stderr, "%s\n", text); });
+        stand_in::loader_lock_enter();
+        plat::exit_process(3);
+      },
+      ::testing::ExitedWithCode(3), "ExitProcess inside a library's entry point");
+}
 
 TEST_F(Lifecycle, AnExecutablePathTheSystemCannotGiveIsNeverUsed) {
   host("StarCraft.exe");
@@ -240,15 +314,13 @@ TEST_F(Lifecycle, AnExecutablePathTheSystemCannotGiveIsNeverUsed) {
   SetUp();
   host("StarCraft.exe");
   stand_in::set_executable_path_fails_from(2);
-  stand_in::queue_box_answer(plat::ANSWER_RETRY);
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
   bool finished = wait_for_log_line("Initialization complete");
   std::filesystem::current_path(before);
   EXPECT_TRUE(finished) << "the log is in the current folder";
-  ASSERT_FALSE(stand_in::boxes().empty());
-  EXPECT_EQ(stand_in::boxes()[0].caption, "Wrong starcraft version detected");
+  EXPECT_TRUE(stand_in::boxes().empty()) << "the version comes from the mapped image, not the file";
   EXPECT_STREQ(game_directory, "");
   EXPECT_STREQ(log_path, "velkor-debug.txt");
   EXPECT_EQ(fake_game().install_patches_calls, 1);
@@ -269,7 +341,8 @@ TEST_F(Lifecycle, ThreadsThatCannotStartAreReportedAndStartUpGoesOn) {
   host("StarCraft.exe");
   stand_in::set_thread_start_fails(true);
   EXPECT_EQ(DllMain(instance, DLL_ATTACH, nullptr), 1);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"error: Can not create the start-up thread"});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{}) << "no box under the loader lock";
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"Can not create the start-up thread"});
   EXPECT_EQ(patches_installed.load(), 1u);
 
   // The start-up thread runs, the threads it starts cannot.
@@ -284,8 +357,9 @@ TEST_F(Lifecycle, ThreadsThatCannotStartAreReportedAndStartUpGoesOn) {
                                                    "error: Cannot create watcher thread",
                                                    "error: Can not create the GUI thread"}));
   auto lines = log_lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "IM API not initialized.");
+  auto im = std::find(lines.begin(), lines.end(), "Initializating IM Api.");
+  ASSERT_LT(im + 1, lines.end());
+  EXPECT_EQ(im[1], "IM API not initialized.");
   EXPECT_EQ(patches_installed.load(), 1u);
 }
 

@@ -2,7 +2,6 @@
 
 #include "commands/command_table.h"
 #include "commands/config_store.h"
-#include "core/file_place.h"
 #include "core/game_window.h"
 #include "core/hooks.h"
 #include "core/plugin_state.h"
@@ -84,7 +83,6 @@ bool started = false;  // set by the attach in the game's process
 // game's next instruction.
 unsigned PLAT_CALLBACK start_up_thread(void*) {
   servers_load(config_path);
-  virtual_store_note(game_directory, config_path);
   if (!plat::winsock_start()) {
     chat_print(PRINT_CRITICAL, "Unable to initialize WinSock");
     return 0;

@@ -148,8 +148,8 @@ bool folder_create(const char* path) {
   if (!stand_in::virtualizing() || stand_in::store_copy_of(host).empty()) return ::mkdir(host.c_str(), 0777) == 0;
   std::filesystem::path folder = std::filesystem::path(host).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();
-  if (folder_exists(stand_in::read_view(folder.string())) || !folder_exists(stand_in::read_view(folder.parent_path().string())))
-    return false;
+  bool made = folder_exists(stand_in::read_view(folder.string()));
+  if (made || !folder_exists(stand_in::read_view(folder.parent_path().string()))) return false;
   return ::mkdir(stand_in::write_view(folder.string(), false).c_str(), 0777) == 0;
 }
 

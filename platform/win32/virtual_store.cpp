@@ -17,9 +17,9 @@ constexpr const char* virtualized_folders[] = {"ProgramFiles", "ProgramFiles(x86
 bool inside(const char* path, const char* folder) {
   std::size_t length = std::strlen(folder);
   while (length > 0 && folder[length - 1] == '\\') --length;
-  return length > 0 && std::strlen(path) > length && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), folder,
-                                      static_cast<int>(length)) == CSTR_EQUAL &&
-         path[length] == '\\';
+  if (length == 0 || std::strlen(path) <= length || path[length] != '\\') return false;
+  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), folder,
+                        static_cast<int>(length)) == CSTR_EQUAL;
 }
 
 bool in_virtualized_folder(const char* path) {

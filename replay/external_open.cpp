@@ -1,5 +1,6 @@
 #include "replay/external_open.h"
 
+#include "core/file_place.h"
 #include "core/game_access.h"
 #include "core/print.h"
 #include "core/product.h"
@@ -10,8 +11,11 @@ namespace {
 constexpr std::uintptr_t no_association = 31, incomplete_association = 27, last_error_value = 32;
 }  // namespace
 
+// Every shell open hands over the file where it really lies: the program the shell starts runs
+// without the game's virtualization.
 ShellOpen open_with_shell(const char* target) {
-  std::uintptr_t result = plat::shell_open(target);
+  char place[260];
+  std::uintptr_t result = plat::shell_open(file_place_for_others(target, place, sizeof place));
   if (result == no_association || result == incomplete_association) return ShellOpen::unassociated;
   return result > last_error_value ? ShellOpen::opened : ShellOpen::failed;
 }

@@ -408,7 +408,8 @@ void show_file(const std::string& name, const std::string& containing) {
   std::string relative = name;
   for (char& c : relative)
     if (c == '\\') c = '/';
-  std::FILE* file = std::fopen((setup.dir + "/" + relative).c_str(), "rb");
+  // As the game sees it (through the system, which may virtualize the game folder).
+  std::FILE* file = plat::file_open((setup.dir + "/" + relative).c_str(), "rb");
   if (file == nullptr) {
     say("file " + name + ": (missing)");
     return;

@@ -1,11 +1,12 @@
 // Games and replays of the stand-in: the screen drawn each frame, replays saved and watched,
 // the end of a game.
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "core/game_map.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
 #include "sim/image.h"
 #include "sim/lock.h"
 #include "sim/replay_file.h"
@@ -66,12 +67,13 @@ ReplayFile replay_of_this_game() {
   return replay;
 }
 
-// The game writes its replay: maps\replays\<name>.rep in the game folder.
+// The game writes its replay: maps\replays\<name>.rep in the game folder (through the system's
+// file functions, as the game's own writes, which Windows may virtualize).
 u32 write_replay_file() {
   std::string name = text_at(game::replay_name_buffer.address);
   std::string path = game_path("maps/replays/" + name + ".rep");
-  std::error_code ignored;
-  std::filesystem::create_directories(game_path("maps/replays"), ignored);
+  plat::folder_create(game_path("maps").c_str());
+  plat::folder_create(game_path("maps/replays").c_str());
   return replay_write(path, replay_of_this_game()) ? 1 : 0;
 }
 

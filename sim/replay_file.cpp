@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace sim {
 
 namespace {
@@ -41,14 +43,14 @@ bool replay_write(const std::string& path, const ReplayFile& replay) {
     bytes.insert(bytes.end(), head, head + 6);
     bytes.insert(bytes.end(), command.bytes.begin(), command.bytes.end());
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = plat::file_open(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
 bool replay_read(const std::string& path, ReplayFile* replay) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = plat::file_open(path.c_str(), "rb");
   if (file == nullptr) return false;
   std::vector<u8> bytes;
   u8 chunk[4096];

@@ -29,10 +29,12 @@ std::string run_host_action(const ScenarioLine& line);
 
 // The actions that only the x86 stand-in's model plays: keyboard layouts (Wine's null display
 // driver keeps the US layout), the system's code page (Wine takes it from the prefix's locale,
-// for all its programs alike) and libraries or functions the system lacks (as an older Windows
-// does). run_host_action hands them to run_model_only_action: the x86 build plays them
+// for all its programs alike), libraries or functions the system lacks (as an older Windows
+// does) and a game under Program Files with UAC file virtualization (Wine has none).
+// run_host_action hands them to run_model_only_action: the x86 build plays them
 // (sim/scenario_model.cpp), the Windows build stops there (sim/scenario_model_wine.cpp).
-inline constexpr std::string_view model_only_actions[] = {"keyboard", "code-page", "library", "function"};
+inline constexpr std::string_view model_only_actions[] = {"keyboard", "code-page",    "library",   "function",
+                                                          "program-files", "ini-admin", "show-store"};
 std::string run_model_only_action(const ScenarioLine& line);
 
 }  // namespace sim

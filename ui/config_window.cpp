@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "commands/config_store.h"
+#include "core/file_place.h"
 #include "core/game_window.h"
 #include "core/plugin_state.h"
 #include "core/print.h"
@@ -170,7 +172,10 @@ void config_window_loop() {
 
 unsigned PLAT_CALLBACK config_window_thread(void*) {
   chat_print(PRINT_LOG, "Starting Velkor interface...");
-  if (config_window_start()) config_window_loop();
+  bool started = config_window_start();
+  // Once the log pane takes lines (it shows none from before): the log and the pane say it once.
+  virtual_store_note(game_directory, config_path);
+  if (started) config_window_loop();
   return 0;
 }
 

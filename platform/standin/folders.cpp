@@ -1,5 +1,7 @@
 // Folders of the stand-in: the host's file system under Windows paths, with the hidden and
-// system attributes (which the host lacks) kept by the stand-in per path.
+// system attributes (which the host lacks) kept by the stand-in per path, seen through the game's
+// UAC virtualization when a protected drive is set (a folder's listing merges the VirtualStore
+// copy's files with the original's, the copy's first).
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -11,11 +13,14 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/standin/paths.h"
 #include "platform/standin/stand_in.h"
+#include "platform/standin/virtualization.h"
 
 namespace {
 
@@ -70,23 +75,28 @@ bool wildcard_match(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// The matches of a search, listed when it starts.
 struct Search {
-  DIR* dir;
-  std::string folder;   // host folder with its trailing '/'
-  std::string pattern;
+  std::vector<plat::FoundFile> found;
+  std::size_t next = 0;
 };
 
-bool next_match(Search* search, plat::FoundFile* found) {
-  while (struct dirent* entry = ::readdir(search->dir)) {
-    if (!wildcard_match(search->pattern.c_str(), entry->d_name)) continue;
-    std::string host = search->folder + entry->d_name;
+// Adds the matches of one host folder (with its trailing '/') that are not listed yet.
+void list_matches(const std::string& folder, const std::string& pattern, std::set<std::string>* seen,
+                  std::vector<plat::FoundFile>* found) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!wildcard_match(pattern.c_str(), entry->d_name) || !seen->insert(entry->d_name).second) continue;
+    std::string host = folder + entry->d_name;
     struct stat st{};
     if (::stat(host.c_str(), &st) != 0) continue;
-    found->attributes = attributes_of(host, st);
-    std::snprintf(found->name, sizeof found->name, "%s", entry->d_name);
-    return true;
+    plat::FoundFile file{};
+    file.attributes = attributes_of(host, st);
+    std::snprintf(file.name, sizeof file.name, "%s", entry->d_name);
+    found->push_back(file);
   }
-  return false;
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -113,7 +123,7 @@ void reset_folders() {
 namespace plat {
 
 u32 file_attributes(const char* path, u32* error) {
-  std::string host = stand_in::host_path(path);
+  std::string host = stand_in::read_view(stand_in::host_path(path));
   struct stat st{};
   if (::stat(host.c_str(), &st) == 0) {
     *error = 0;
@@ -131,31 +141,43 @@ u32 file_attributes(const char* path, u32* error) {
   return INVALID_FILE_ATTRIBUTES_;
 }
 
-bool folder_create(const char* path) { return ::mkdir(stand_in::host_path(path).c_str(), 0777) == 0; }
+// Under virtualization a new folder of the protected folder is made in the VirtualStore (with the
+// store's folders above it), when the game's view has its parent and not the folder itself.
+bool folder_create(const char* path) {
+  std::string host = stand_in::host_path(path);
+  if (!stand_in::virtualizing() || stand_in::store_copy_of(host).empty()) return ::mkdir(host.c_str(), 0777) == 0;
+  std::filesystem::path folder = std::filesystem::path(host).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  bool made = folder_exists(stand_in::read_view(folder.string()));
+  if (made || !folder_exists(stand_in::read_view(folder.parent_path().string()))) return false;
+  return ::mkdir(stand_in::write_view(folder.string(), false).c_str(), 0777) == 0;
+}
 
 FindHandle find_first(const char* pattern, FoundFile* found) {
   std::string host = stand_in::host_path(pattern);
   std::size_t slash = host.rfind('/');
   std::string folder = slash == std::string::npos ? "./" : host.substr(0, slash + 1);
-  auto* search = new (std::nothrow) Search{nullptr, folder, host.substr(slash == std::string::npos ? 0 : slash + 1)};
+  std::string name_pattern = host.substr(slash == std::string::npos ? 0 : slash + 1);
+  auto* search = new (std::nothrow) Search;
   if (search == nullptr) return nullptr;
-  search->dir = ::opendir(folder.c_str());
-  if (search->dir == nullptr || !next_match(search, found)) {
+  std::set<std::string> seen;
+  std::string copy = stand_in::virtualizing() ? stand_in::store_copy_of(folder) : "";
+  if (!copy.empty()) list_matches(copy + "/", name_pattern, &seen, &search->found);
+  list_matches(folder, name_pattern, &seen, &search->found);
+  if (!find_next(search, found)) {
     find_close(search);
     return nullptr;
   }
   return search;
 }
 
-bool find_next(FindHandle search, FoundFile* found) {
-  return search != nullptr && next_match(static_cast<Search*>(search), found);
+bool find_next(FindHandle handle, FoundFile* found) {
+  auto* search = static_cast<Search*>(handle);
+  if (search == nullptr || search->next >= search->found.size()) return false;
+  *found = search->found[search->next++];
+  return true;
 }
 
-void find_close(FindHandle handle) {
-  auto* search = static_cast<Search*>(handle);
-  if (search == nullptr) return;
-  if (search->dir != nullptr) ::closedir(search->dir);
-  delete search;
-}
+void find_close(FindHandle handle) { delete static_cast<Search*>(handle); }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // The stand-in's shell open: every request is noted and answered as the test or scenario said
 // (a program opened it, no program is associated, or another failure); a file that does not
-// exist is not found, whatever was said.
+// exist is not found, whatever was said. The program it starts runs without the game's UAC
+// virtualization: handed a path of the protected folder whose file lies in the VirtualStore, it
+// finds nothing there (or an older original), which is a fault.
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -8,7 +10,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/standin/paths.h"
 #include "platform/standin/stand_in.h"
+#include "platform/standin/strict.h"
+#include "platform/standin/virtualization.h"
 #include "platform/shell.h"
 
 namespace {
@@ -22,6 +27,16 @@ std::vector<std::string> requests;
 stand_in::ShellObserver observer = nullptr;
 
 bool is_address(const char* target) { return std::strstr(target, "://") != nullptr; }
+
+// The program started for target sees the original folder only.
+void check_place(const char* target) {
+  if (is_address(target) || !stand_in::virtualizing()) return;
+  std::string copy = stand_in::store_copy_of(stand_in::host_path(target));
+  if (copy.empty() || stand_in::read_view(stand_in::host_path(target)) != copy) return;
+  std::string fault = std::string("shell open of ") + target +
+                      ": the file lies in the VirtualStore, a program without virtualization does not find it there";
+  stand_in::report_fault(fault.c_str());
+}
 
 }  // namespace
 
@@ -66,6 +81,7 @@ std::uintptr_t shell_open(const char* target) {
     notify = observer;
   }
   if (notify != nullptr) notify(target);
+  check_place(target);
   if (!is_address(target) && !file_exists(target)) return not_found;
   switch (answer) {
     case stand_in::ShellAnswer::ok: return opened;

@@ -129,6 +129,24 @@ std::vector<std::string> shell_opens();
 using ShellObserver = void (*)(const char* target);
 void set_shell_observer(ShellObserver observer);
 
+// ---- UAC file virtualization (platform/virtual_store.h) ----------------------------------------
+// A Windows drive in a host folder (a scenario's "C:"): DRIVE/Program Files (x86) is a protected
+// folder and the process runs without elevation, so its writes there land in the VirtualStore,
+// DRIVE/Users/Player/AppData/Local/VirtualStore + the path below DRIVE, and its reads see that
+// copy whenever one exists; null: no drive, nothing virtualized (also after reset()).
+void set_protected_drive(const char* drive);
+// The VirtualStore folder's host path ("" while no drive is set).
+std::string protected_drive_store();
+// While one lives, the file operations of its thread are another program's, without
+// virtualization (an editor run as administrator, the program a shell open starts).
+class WithoutVirtualization {
+ public:
+  WithoutVirtualization();
+  ~WithoutVirtualization();
+  WithoutVirtualization(const WithoutVirtualization&) = delete;
+  WithoutVirtualization& operator=(const WithoutVirtualization&) = delete;
+};
+
 // ---- the network's edge ------------------------------------------------------------------------
 // Nothing leaves this machine: a connect, a datagram or an HTTP post to an address outside
 // 127.0.0.0/8 fails at once (WSAECONNREFUSED, ERROR_INTERNET_CANNOT_CONNECT), and the observer

@@ -195,6 +195,7 @@ void reset() {
   reset_shell_open();
   reset_folders();
   reset_module_walk();
+  set_protected_drive(nullptr);
   {
     std::lock_guard lock(box_mutex);
     box_handler = nullptr;

@@ -18,6 +18,13 @@ std::string fresh_folder();
 // Sets a file's or folder's attributes as another program (Explorer, attrib) would.
 bool set_attributes(const std::string& path, u32 attributes);
 
+// A file of a game installed under Program Files ("C:\Program Files (x86)\StarCraft\NAME" on
+// Windows; in a protected drive of the stand-in's, made for the test) and where Microsoft's
+// documentation puts its VirtualStore copy: %LOCALAPPDATA%\VirtualStore + the path without its
+// drive. end_program_files() undoes what the stand-in made.
+void program_files_file(const std::string& name, std::string* path, std::string* store_copy);
+void end_program_files();
+
 // A TCP listener on a free port of the loopback address (0 on failure); its accepted peer.
 u16 listen_on_free_port(plat::Socket listener, u32 address);
 plat::Socket accept_one(plat::Socket listener);

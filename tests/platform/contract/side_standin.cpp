@@ -25,6 +25,15 @@ std::string fresh_folder() {
   return made != nullptr ? made : "";
 }
 
+void program_files_file(const std::string& name, std::string* path, std::string* store_copy) {
+  std::string drive = fresh_folder();
+  stand_in::set_protected_drive(drive.c_str());
+  *path = drive + "/Program Files (x86)/StarCraft/" + name;
+  *store_copy = drive + "/Users/Player/AppData/Local/VirtualStore/Program Files (x86)/StarCraft/" + name;
+}
+
+void end_program_files() { stand_in::set_protected_drive(nullptr); }
+
 bool set_attributes(const std::string& path, u32 attributes) {
   stand_in::set_file_attributes(path.c_str(), attributes);
   return true;

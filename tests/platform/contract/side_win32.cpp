@@ -24,6 +24,16 @@ std::string fresh_folder() {
   return "";
 }
 
+void program_files_file(const std::string& name, std::string* path, std::string* store_copy) {
+  char program_files[MAX_PATH] = "", local[MAX_PATH] = "";
+  GetEnvironmentVariableA("ProgramFiles", program_files, sizeof program_files);
+  GetEnvironmentVariableA("LOCALAPPDATA", local, sizeof local);
+  *path = std::string(program_files) + "\\StarCraft\\" + name;
+  *store_copy = std::string(local) + "\\VirtualStore" + path->substr(2);
+}
+
+void end_program_files() {}
+
 bool set_attributes(const std::string& path, u32 attributes) {
   return SetFileAttributesA(path.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
 }

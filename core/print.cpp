@@ -7,6 +7,7 @@
 #include "core/game_calls.h"
 #include "core/game_window.h"
 #include "core/plugin_state.h"
+#include "core/spin_flag.h"
 #include "core/text.h"
 #include "platform/gui.h"
 #include "platform/platform.h"
@@ -106,6 +107,34 @@ bool bnet_line_take(char* out) {
 
 bool on_game_thread() { return plat::window_of_current_thread(game_window); }
 
+struct HeldBox {
+  char text[line_size];
+  const char* caption;
+  u32 style;
+};
+constexpr u32 held_boxes_max = 8;
+constexpr u32 held_guard_wait_ms = 1000;
+// The game's thread may raise one while the start-up's thread shows them: a short guard.
+std::atomic_flag held_guard = ATOMIC_FLAG_INIT;
+HeldBox held_boxes[held_boxes_max];
+u32 held_count = 0;
+bool holding_boxes = false;
+
+// A box of the entry point, kept for later; false when boxes are not held (or the guard stays
+// busy: the box is then shown at once).
+bool hold_box(const char* text, const char* caption, u32 style) {
+  if (!spin_flag_take(held_guard, held_guard_wait_ms, 1)) return false;
+  bool held = holding_boxes;
+  if (held && held_count < held_boxes_max) {
+    HeldBox& box = held_boxes[held_count++];
+    copy_text(box.text, sizeof box.text, text);
+    box.caption = caption;
+    box.style = style;
+  }
+  held_guard.clear(std::memory_order_release);
+  return held;
+}
+
 // A box raised on the game's thread during a game stays hidden behind the full-screen game and
 // holds its thread until the player switches away (in a multiplayer game, a drop): there the
 // text goes to the chat area instead (the frame handler shows what is queued).
@@ -131,7 +160,8 @@ void chat_show(u32 level, const char* text) {
   if (level == PRINT_LOG_TOO) level = PRINT_LOG;
   if (level == PRINT_CRITICAL) {
     if (!box_would_hold_game()) {
-      plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
+      if (!hold_box(text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR))
+        plat::message_box(nullptr, text, critical_caption, plat::BOX_OK | plat::BOX_ICONERROR);
       return;
     }
     level = PRINT_ERROR;
@@ -178,8 +208,43 @@ void bnet_lines_flush() {
 void error_box(const char* text) {
   if (box_would_hold_game())
     chat_print(PRINT_ERROR, "%s", text);  // in the log too, which the box is not
-  else
+  else if (!hold_box(text, "error", plat::BOX_OK))
     plat::message_box(nullptr, text, "error", plat::BOX_OK);
+}
+
+void boxes_hold() {
+  if (!spin_flag_take(held_guard, held_guard_wait_ms, 1)) return;
+  holding_boxes = true;
+  held_guard.clear(std::memory_order_release);
+}
+
+namespace {
+
+// Ends the holding and hands out what was held; 0 when the guard stayed busy.
+u32 held_boxes_take(HeldBox (&out)[held_boxes_max]) {
+  if (!spin_flag_take(held_guard, held_guard_wait_ms, 1)) return 0;
+  holding_boxes = false;
+  u32 count = held_count;
+  std::memcpy(out, held_boxes, count * sizeof(HeldBox));
+  held_count = 0;
+  held_guard.clear(std::memory_order_release);
+  return count;
+}
+
+HeldBox taken_boxes[held_boxes_max];  // one thread takes them, once: off its stack
+
+}  // namespace
+
+void held_boxes_drop() {
+  u32 count = held_boxes_take(taken_boxes);
+  for (u32 i = 0; i < count; ++i) chat_print(PRINT_ERROR, "%s", taken_boxes[i].text);
+}
+
+void held_boxes_show() {
+  u32 count = held_boxes_take(taken_boxes);
+  // Each box waits for the player: never with the guard taken.
+  for (u32 i = 0; i < count; ++i)
+    plat::message_box(nullptr, taken_boxes[i].text, taken_boxes[i].caption, taken_boxes[i].style);
 }
 
 void chat_queue_push(const char* text) {

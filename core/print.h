@@ -44,6 +44,16 @@ void chat_queue_init();
 // game's thread during a game, a PRINT_ERROR line instead.
 void error_box(const char* text);
 
+// While the library's entry point runs (the loader lock held) no box may wait for the player:
+// from boxes_hold() on, the boxes of chat_print's critical level and of error_box wait (up to
+// eight; the log has every line) until held_boxes_show(), which the start-up's own thread calls
+// once the lock is free. The entry point's thread holds; one thread shows, after it.
+void boxes_hold();
+void held_boxes_show();
+// No thread will show them (it could not start): their texts go to the chat area and the log
+// (PRINT_ERROR) instead, and boxes show again.
+void held_boxes_drop();
+
 void debug_log_write(const char* text);
 // Where every line of the debug log goes besides the file (the configuration window's log
 // pane); null: the file only. Set at start-up; any thread logs.

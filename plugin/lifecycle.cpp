@@ -64,14 +64,17 @@ void start_or_complain(plat::ThreadEntry entry, const char* complaint) {
     plat::thread_close(thread);
 }
 
-// Under the loader lock no box may wait for the player: the complaint waits in the print queue
-// for the game's chat area (and goes to the log).
-void start_or_tell(plat::ThreadEntry entry, const char* complaint) {
+// Under the loader lock no box may wait for the player: the thread that runs after it shows the
+// boxes held meanwhile. When it cannot start, their texts and its complaint wait in the print
+// queue for the game's chat area instead (and go to the log).
+void start_after_loader_lock(plat::ThreadEntry entry, const char* complaint) {
   plat::ThreadHandle thread = plat::thread_start(entry, nullptr);
-  if (thread == nullptr)
-    chat_print(PRINT_ERROR, "%s", complaint);
-  else
+  if (thread != nullptr) {
     plat::thread_close(thread);
+    return;
+  }
+  held_boxes_drop();
+  chat_print(PRINT_ERROR, "%s", complaint);
 }
 
 bool started = false;  // set by the attach in the game's process
@@ -80,6 +83,7 @@ bool started = false;  // set by the attach in the game's process
 // entry point, and the servers' settings, the listeners and the threads need not come before the
 // game's next instruction.
 unsigned PLAT_CALLBACK start_up_thread(void*) {
+  held_boxes_show();
   servers_load(config_path);
   if (!plat::winsock_start()) {
     chat_print(PRINT_CRITICAL, "Unable to initialize WinSock");
@@ -106,6 +110,7 @@ void version_text(char (&text)[32], const FileVersion& version) {
 
 // Shown outside the loader lock, on a thread of its own: the game goes on meanwhile.
 unsigned PLAT_CALLBACK tell_plugin_stays_off(void*) {
+  held_boxes_show();
   plat::message_box(nullptr,
                     "This version only support 1.14 but an other patch has been detected, and the game was not "
                     "started by a launcher that could ask you first: Velkor stays off in this game.",
@@ -127,7 +132,7 @@ bool version_cleared() {
     return true;
   }
   chat_print(PRINT_LOG, "Game version %s is not 1.14 and no launcher asked the player: velkor.qpl stays off", text);
-  start_or_tell(tell_plugin_stays_off, "Can not create the version warning thread");
+  start_after_loader_lock(tell_plugin_stays_off, "Can not create the version warning thread");
   return false;
 }
 
@@ -136,6 +141,7 @@ bool version_cleared() {
 // patches and what the patched game's code may reach at once (the command table and the locks)
 // come before the game goes on.
 bool start_up() {
+  boxes_hold();
   subsystems_connect();
   plat::module_disable_thread_calls(module_handle);
   set_paths();
@@ -152,7 +158,7 @@ bool start_up() {
   game_process_set(plat::current_process());
   install_patches();
   started = true;
-  start_or_tell(start_up_thread, "Can not create the start-up thread");
+  start_after_loader_lock(start_up_thread, "Can not create the start-up thread");
   return true;
 }
 

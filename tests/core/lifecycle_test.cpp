@@ -263,10 +263,11 @@ TEST_P(LifecycleOtherVersion, CancelEndsTheGameBeforeAnyWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, LifecycleOtherVersion,
-    ::testing::Values(OtherVersionCase{"1.15", {true, true, true, 0x0001000F, 0}, true, "1.15.0.0"},
-                      OtherVersionCase{"no version resource", {false, true, true, 0, 0}, false, "unknown"},
-                      OtherVersionCase{"resource unreadable", {true, false, true, 0, 0}, false, "unknown"},
-                      OtherVersionCase{"no fixed record", {true, true, false, 0, 0}, false, "unknown"}));
+    ::testing::Values(OtherVersionCase{"Version115", {true, true, true, 0x0001000F, 0}, true, "1.15.0.0"},
+                      OtherVersionCase{"NoVersionResource", {false, true, true, 0, 0}, false, "unknown"},
+                      OtherVersionCase{"ResourceOutsideTheImage", {true, false, true, 0, 0}, false, "unknown"},
+                      OtherVersionCase{"NoFixedRecord", {true, true, false, 0, 0}, false, "unknown"}),
+    [](const ::testing::TestParamInfo<OtherVersionCase>& version) { return std::string(version.param.what); });
 
 // Loaded into another version by something other than the loader patch, nobody asked the
 // player: no 1.14 patch touches that code, and the player is told outside the loader lock.

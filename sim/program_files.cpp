@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/standin/stand_in.h"
+#include "platform/virtual_store.h"
 #include "sim/game.h"
 #include "sim/world.h"
 
@@ -14,24 +15,20 @@ namespace sim {
 
 namespace {
 
-// The VirtualStore copy of the game folder (the store holds the path below the drive).
-std::string game_folder_store(const std::string& drive) {
-  std::error_code ignored;
-  std::string folder = std::filesystem::absolute(current_setup().dir, ignored).lexically_normal().string();
-  std::string root = std::filesystem::absolute(drive, ignored).lexically_normal().string();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return stand_in::protected_drive_store() + folder.substr(root.size());
+// The VirtualStore copy of the game folder, as the system names it; "" while the game is not
+// under Program Files.
+std::string game_folder_store() {
+  char store[1024];  // a host path: longer than Windows' 260 in a deep temporary folder
+  return plat::virtual_store_path(current_setup().dir.c_str(), store, sizeof store) ? store : "";
 }
-
-std::string drive_now;  // the drive of the game's folder, once installed under Program Files
 
 }  // namespace
 
 void install_under_program_files() {
-  drive_now = current_setup().dir;
+  std::string drive = current_setup().dir;
   // The installer (elevated) made the folder; the game then runs without elevation.
-  set_dir(drive_now + "/Program Files (x86)/StarCraft");
-  stand_in::set_protected_drive(drive_now.c_str());
+  set_dir(drive + "/Program Files (x86)/StarCraft");
+  stand_in::set_protected_drive(drive.c_str());
 }
 
 void write_ini_as_admin(const std::string& section, const std::string& key, const std::string& value) {
@@ -40,7 +37,8 @@ void write_ini_as_admin(const std::string& section, const std::string& key, cons
   plat::profile_write(section.c_str(), key.c_str(), value.c_str(), own.c_str());
   // Saved after the game's copy: the host's file times are coarse, so two writes in a row may
   // carry the same time; the edit gets a later one then.
-  std::string copy = drive_now.empty() ? "" : game_folder_store(drive_now) + "/Velkor.ini";
+  std::string store = game_folder_store();
+  std::string copy = store.empty() ? "" : store + "/Velkor.ini";
   std::error_code ignored;
   if (copy.empty() || !std::filesystem::exists(own, ignored) || !std::filesystem::exists(copy, ignored)) return;
   auto copy_time = std::filesystem::last_write_time(copy, ignored);
@@ -50,7 +48,7 @@ void write_ini_as_admin(const std::string& section, const std::string& key, cons
 
 void show_store() {
   std::vector<std::string> files;
-  std::string store = drive_now.empty() ? "" : game_folder_store(drive_now);
+  std::string store = game_folder_store();
   std::error_code ignored;
   if (!store.empty() && std::filesystem::is_directory(store, ignored))
     for (const auto& entry : std::filesystem::recursive_directory_iterator(store, ignored))

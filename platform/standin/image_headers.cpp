@@ -66,4 +66,12 @@ std::vector<u8> image_headers(const ExecutableVersion& version) {
   return page;
 }
 
+plat::ProcessHandle create_suspended_game(const ExecutableVersion& version, u32 size, bool writable) {
+  constexpr u32 image_base = 0x00400000;  // every StarCraft.exe: it carries no relocations
+  plat::ProcessHandle game = create_fake_process(image_base, size, writable);
+  std::vector<u8> headers = image_headers(version);
+  std::memcpy(fake_process_memory(game), headers.data(), size < headers.size() ? size : headers.size());
+  return game;
+}
+
 }  // namespace stand_in

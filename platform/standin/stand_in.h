@@ -25,6 +25,9 @@ struct ExecutableVersion {
 };
 inline constexpr u32 image_headers_size = 0x1000;
 std::vector<u8> image_headers(const ExecutableVersion& version);
+// A game's process as a launcher holds it, created suspended (a fake process, see below): size
+// bytes of its image from 0x00400000, the headers in place, nothing else written yet.
+plat::ProcessHandle create_suspended_game(const ExecutableVersion& version, u32 size, bool writable);
 // WSAStartup fails (plat::winsock_start and winsock_start_version alike).
 void set_winsock_fails(bool fails);
 void set_thread_start_fails(bool fails);

@@ -16,14 +16,10 @@ namespace {
 
 std::vector<u8> bytes(const u8* at, std::size_t n) { return std::vector<u8>(at, at + n); }
 
-// A game process as the launcher holds it: created suspended, its image mapped (headers
-// included) from 0x00400000, nothing written yet.
+// A 1.14 game as the launcher holds it.
 constexpr u32 image_span = 0x00100000;
-plat::ProcessHandle suspended_game(const stand_in::ExecutableVersion& version = {}, bool writable = true) {
-  plat::ProcessHandle game = stand_in::create_fake_process(game::image_base, image_span, writable);
-  std::vector<u8> headers = stand_in::image_headers(version);
-  std::memcpy(stand_in::fake_process_memory(game), headers.data(), headers.size());
-  return game;
+plat::ProcessHandle suspended_game(bool writable = true) {
+  return stand_in::create_suspended_game({}, image_span, writable);
 }
 
 TEST(Exports, AnswerTheLaunchersQuestions) {
@@ -102,16 +98,14 @@ TEST(Exports, ApplyPatchWritesTheLoaderPatchExactly) {
 }
 
 TEST(Exports, ApplyPatchStopsAtTheFirstFailedWrite) {
-  plat::ProcessHandle locked = suspended_game({}, false);
+  plat::ProcessHandle locked = suspended_game(false);
   EXPECT_FALSE(ApplyPatch(locked));
   stand_in::destroy_fake_process(locked);
 
   // The process's memory ends inside the stub: the name is written, the stub fails, and the call
   // site (inside the memory) is not written.
-  plat::ProcessHandle partial = stand_in::create_fake_process(game::image_base, 0x000FCE50, true);
-  std::vector<u8> headers = stand_in::image_headers({});
+  plat::ProcessHandle partial = stand_in::create_suspended_game({}, 0x000FCE50, true);
   u8* memory = stand_in::fake_process_memory(partial);
-  std::memcpy(memory, headers.data(), headers.size());
   EXPECT_FALSE(ApplyPatch(partial));
   EXPECT_STREQ(reinterpret_cast<char*>(memory + 0xFCE2F), "vlk114.qpl");
   EXPECT_EQ(bytes(memory + 0xD1316, 6), std::vector<u8>(6, 0));

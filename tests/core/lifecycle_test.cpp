@@ -105,9 +105,7 @@ class Lifecycle : public ::testing::Test {
   // game's memory, whose start-up loads the plugin.
   bool launch(const stand_in::ExecutableVersion& version) {
     constexpr u32 image_span = 0x00100000;
-    plat::ProcessHandle game = stand_in::create_fake_process(game::image_base, image_span, true);
-    std::vector<u8> headers = stand_in::image_headers(version);
-    std::memcpy(stand_in::fake_process_memory(game), headers.data(), headers.size());
+    plat::ProcessHandle game = stand_in::create_suspended_game(version, image_span, true);
     bool patched = ApplyPatch(game);
     std::memcpy(game_bytes(game::image_base), stand_in::fake_process_memory(game), image_span);
     u32 code = 0;

@@ -1,0 +1,182 @@
+// The replay reader on real replays of both formats and on files that are not whole replays.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/replay_file/crc32.h"
+#include "tools/replay_file/replay_facts.h"
+#include "tools/replay_file/replay_sections.h"
+
+namespace {
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(VELKOR_FIXTURES_DIR "/") + name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+ReplaySections read(const std::string& bytes) {
+  return read_replay_sections(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));
+}
+
+void put_u32(std::string& bytes, std::size_t at, u32 value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// In the imploded fixture the header section ends at 213; the commands' length section follows
+// (checksum, one chunk, its length 4, the length itself at 225).
+constexpr std::size_t korean_commands_length_section = 213;
+constexpr std::size_t korean_commands_length = 225;
+
+TEST(ReplaySections, ReadsEveryPartOfBothFormats) {
+  struct Case {
+    const char* file;
+    ReplayFormat format;
+    bool names;
+    std::size_t tagged;
+  };
+  const Case cases[] = {
+      {"public-replay-korean-names.rep", ReplayFormat::imploded, false, 0},
+      {"public-replay-korean-map.rep", ReplayFormat::imploded, false, 0},
+      {"public-replay-1-21.rep", ReplayFormat::zlib, true, 4},
+      {"public-replay-1-21-ums.rep", ReplayFormat::zlib, true, 5},
+      {"public-replay-1.rep", ReplayFormat::zlib, true, 5},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = fixture(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    ReplaySections r = read(bytes);
+    EXPECT_EQ(r.fault, ReplayFault::none) << c.file << " in " << replay_part_name(r.fault_in);
+    EXPECT_EQ(r.format, c.format) << c.file;
+    EXPECT_TRUE(r.has_header && r.has_commands && r.has_map) << c.file;
+    EXPECT_EQ(r.header.size(), replay_header_size) << c.file;
+    // A map is a CHK: tagged records of 4 letters and a length, the first of them "TYPE" or "VER ".
+    ASSERT_GE(r.map.size(), 8u) << c.file;
+    std::string first(reinterpret_cast<const char*>(r.map.data()), 4);
+    EXPECT_TRUE(first == "TYPE" || first == "VER ") << c.file << ": " << first;
+    EXPECT_EQ(r.has_names, c.names) << c.file;
+    EXPECT_EQ(r.tagged.size(), c.tagged) << c.file;
+    EXPECT_EQ(r.end, bytes.size()) << c.file;
+  }
+}
+
+TEST(ReplaySections, WhatFollowsTheGameIsLeftToOthers) {
+  std::string replay = fixture("public-replay-korean-names.rep");
+  std::string with_section = replay + std::string(16, '\0') + "chat text, a check block and a footer";
+  ReplaySections r = read(with_section);
+  EXPECT_EQ(r.fault, ReplayFault::none);
+  EXPECT_FALSE(r.has_names);
+  EXPECT_EQ(r.end, replay.size());
+}
+
+TEST(ReplaySections, NamesWhatIsNotAReplay) {
+  std::string text = "These are my notes for the final round";  // 38 bytes
+  std::string foreign_id = fixture("public-replay-korean-names.rep").substr(0, 400);
+  foreign_id.replace(12, 4, "xxRS");
+  const std::string cases[] = {"", text, std::string(600, '\x5A'), foreign_id, fixture("public-replay-1.rep").substr(0, 15)};
+  for (const std::string& bytes : cases) {
+    ReplaySections r = read(bytes);
+    EXPECT_EQ(r.fault, ReplayFault::not_replay) << bytes.size();
+    EXPECT_EQ(r.format, ReplayFormat::unknown) << bytes.size();
+    EXPECT_FALSE(r.has_header);
+  }
+}
+
+TEST(ReplaySections, NamesThePartWhereAReplayEnds) {
+  std::string korean = fixture("public-replay-korean-names.rep");
+  struct Case {
+    std::string bytes;
+    ReplayPart part;
+    bool header;
+  };
+  const Case cases[] = {
+      {korean.substr(0, 100), ReplayPart::header, false},
+      {korean.substr(0, 220), ReplayPart::commands_length, true},
+      {korean.substr(0, 5000), ReplayPart::commands, true},
+      {korean.substr(0, korean.size() - 10), ReplayPart::map, true},
+      {fixture("public-replay-cut-short.rep"), ReplayPart::map_length, true},
+      {fixture("public-replay-1-21.rep").substr(0, 18), ReplayPart::header, false},
+  };
+  for (const Case& c : cases) {
+    ReplaySections r = read(c.bytes);
+    EXPECT_EQ(r.fault, ReplayFault::cut_short) << c.bytes.size();
+    EXPECT_EQ(r.fault_in, c.part) << c.bytes.size() << ": " << replay_part_name(r.fault_in);
+    EXPECT_EQ(r.has_header, c.header) << c.bytes.size();
+  }
+}
+
+TEST(ReplaySections, DamageAndCraftedSizesAreRefused) {
+  std::string korean = fixture("public-replay-korean-names.rep");
+
+  std::string flipped = korean;
+  flipped[120] = static_cast<char>(flipped[120] ^ 0x55);
+  ReplaySections damaged = read(flipped);
+  EXPECT_EQ(damaged.fault, ReplayFault::damaged);
+  EXPECT_EQ(damaged.fault_in, ReplayPart::header);
+
+  // A commands' length beyond any game, with a checksum that matches it.
+  std::string huge = korean;
+  put_u32(huge, korean_commands_length, 0x7FFFFFFF);
+  const u8 length[] = {0xFF, 0xFF, 0xFF, 0x7F};
+  put_u32(huge, korean_commands_length_section, crc32_of(length, 4) ^ 0xFFFFFFFF);
+  ReplaySections large = read(huge);
+  EXPECT_EQ(large.fault, ReplayFault::too_large);
+  EXPECT_EQ(large.fault_in, ReplayPart::commands);
+  EXPECT_TRUE(large.has_header);
+
+  // A length within bounds that the chunks do not hold: the count of chunks gives it away.
+  std::string longer = korean;
+  u32 declared = 10u << 20;
+  const u8 bigger[] = {static_cast<u8>(declared), static_cast<u8>(declared >> 8), static_cast<u8>(declared >> 16), 0};
+  put_u32(longer, korean_commands_length, declared);
+  put_u32(longer, korean_commands_length_section, crc32_of(bigger, 4) ^ 0xFFFFFFFF);
+  ReplaySections miscounted = read(longer);
+  EXPECT_EQ(miscounted.fault, ReplayFault::damaged);
+  EXPECT_EQ(miscounted.fault_in, ReplayPart::commands);
+}
+
+TEST(ReplayFacts, TheHeaderOfANewerReplay) {
+  ReplayFacts f{};
+  ASSERT_TRUE(replay_facts(read(fixture("public-replay-1-21.rep")), &f));
+  EXPECT_EQ(f.engine, 1);
+  EXPECT_EQ(f.frames, 715u);
+  EXPECT_EQ(f.start_time, 1578881288u);
+  EXPECT_EQ(f.title, "u");
+  EXPECT_EQ(f.map, "\x07\xEC\xA0\x9C" "3\xEC\x84\xB8\xEA\xB3\x84(Third World) \x05");
+  EXPECT_EQ(f.map_width, 128);
+  EXPECT_EQ(f.map_height, 112);
+  EXPECT_STREQ(game_type_name(f.game_type), "Melee");
+  EXPECT_STREQ(speed_name(f.speed), "Fastest");
+  ASSERT_EQ(f.players.size(), 2u);
+  EXPECT_EQ(f.players[0].name, "u");
+  EXPECT_EQ(f.players[0].kind, PlayerKind::human);
+  EXPECT_STREQ(race_name(f.players[0].race), "Terran");
+  EXPECT_STREQ(colour_name(f.players[0].colour), "Blue");
+  EXPECT_EQ(f.players[1].name, "Sargas Tribe");
+  EXPECT_EQ(f.players[1].kind, PlayerKind::computer);
+  EXPECT_STREQ(race_name(f.players[1].race), "Protoss");
+  EXPECT_STREQ(colour_name(f.players[1].colour), "Teal");
+  EXPECT_EQ(f.players[0].team, f.players[1].team);
+
+  ASSERT_TRUE(replay_facts(read(fixture("public-replay-1.rep")), &f));
+  EXPECT_STREQ(game_type_name(f.game_type), "Top vs Bottom");
+  ASSERT_EQ(f.players.size(), 2u);
+  EXPECT_EQ(f.players[0].name, "[z]home");
+  EXPECT_STREQ(race_name(f.players[0].race), "Zerg");
+  EXPECT_STREQ(colour_name(f.players[1].colour), "Orange");
+  EXPECT_NE(f.players[0].team, f.players[1].team);
+}
+
+TEST(ReplayFacts, AReplayCutInItsMapStillTellsItsHeader) {
+  ReplaySections cut = read(fixture("public-replay-cut-short.rep"));
+  ReplayFacts f{};
+  ASSERT_TRUE(replay_facts(cut, &f));
+  EXPECT_GT(f.frames, 0u);
+  EXPECT_FALSE(f.players.empty());
+  EXPECT_FALSE(replay_facts(read("not a replay at all"), &f));
+}
+
+}  // namespace

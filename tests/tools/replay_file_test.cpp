@@ -8,6 +8,7 @@
 #include "tools/replay_file/crc32.h"
 #include "tools/replay_file/replay_facts.h"
 #include "tools/replay_file/replay_sections.h"
+#include "tools/replay_file/replay_write.h"
 
 namespace {
 
@@ -177,6 +178,32 @@ TEST(ReplayFacts, AReplayCutInItsMapStillTellsItsHeader) {
   EXPECT_GT(f.frames, 0u);
   EXPECT_FALSE(f.players.empty());
   EXPECT_FALSE(replay_facts(read("not a replay at all"), &f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplayWrite, WhatTheWriterWritesReadsBackWhole) {
+  ReplayPlan plan;
+  plan.frames = 2761;
+  plan.start_time = 1700000000;
+  plan.title = "Final";
+  plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 2, 2, PlayerKind::human, 1}};
+  plan.commands.assign(20000, 0x5A);  // three chunks
+  std::string bytes = replay_file_bytes(plan);
+  ReplaySections r = read(bytes);
+  ASSERT_EQ(r.fault, ReplayFault::none) << replay_part_name(r.fault_in);
+  EXPECT_EQ(r.format, ReplayFormat::imploded);
+  EXPECT_EQ(r.commands, plan.commands);
+  EXPECT_EQ(r.end, bytes.size());
+  ReplayFacts f{};
+  ASSERT_TRUE(replay_facts(r, &f));
+  EXPECT_EQ(f.frames, 2761u);
+  EXPECT_EQ(f.title, "Final");
+  ASSERT_EQ(f.players.size(), 2u);
+  EXPECT_EQ(f.players[1].name, "Bob");
+  EXPECT_STREQ(race_name(f.players[1].race), "Protoss");
 }
 
 }  // namespace

@@ -9,26 +9,38 @@ const results = document.getElementById('results');
 const message = document.getElementById('message');
 let checked = 0;  // replays shown so far (the page's tests wait on it)
 
-// Code page 1252 characters of the bytes 0x80-0x9F; null where the code page has none.
-const cp1252High = [
-  0x20AC, null, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, null, 0x017D, null,
-  null, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, null, 0x017E, 0x0178,
-];
-
-// Game text as the report gives it (one character a byte) as a player reads it: code page 1252,
-// control bytes and bytes the code page leaves undefined as \xNN, as velkor-rwt writes them.
-function gameText(text) {
-  let out = '';
+// Decoded game text (the report's "decoded", UTF-8 made JavaScript text) into a node: each of
+// the game's colour bytes colours the text after it; other control characters show as \xNN, as
+// velkor-rwt writes them. Only textContent and a colour of the report's own table are set.
+function appendGameText(node, text, colours) {
+  let span = null;
+  let run = '';
+  const flush = () => {
+    if (run === '') return;
+    (span || node).append(run);
+    run = '';
+  };
   for (const ch of text) {
-    const byte = ch.charCodeAt(0);
-    const high = byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : undefined;
-    if (byte < 0x20 || byte === 0x7F || high === null || byte > 0xFF) {
-      out += '\\x' + byte.toString(16).toUpperCase().padStart(2, '0');
+    const code = ch.codePointAt(0);
+    const colour = colours[String(code)];
+    if (code < 0x20 && colour !== undefined) {
+      flush();
+      span = document.createElement('span');
+      span.style.color = colour;
+      node.append(span);
+    } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      run += '\\x' + code.toString(16).toUpperCase().padStart(2, '0');
     } else {
-      out += high === undefined ? ch : String.fromCharCode(high);
+      run += ch;
     }
   }
-  return out;
+  flush();
+  return node;
+}
+
+// The game's text without its colour bytes, for plain sentences.
+function plainText(text) {
+  return text.replace(/[\x00-\x1F]/g, '');
 }
 
 function element(tag, className, text) {
@@ -56,23 +68,68 @@ async function check(name, bytes) {
 
 // The banner the plugin writes at frame 1 of every recorded game.
 function savedBy(lines) {
-  const banner = lines.find((line) => line.frame === 1 && line.text.startsWith('Replay saved by '));
-  const parts = banner && /^Replay saved by (.*) with Velkor (\S+)$/s.exec(banner.text);
-  return parts ? 'Saved by ' + gameText(parts[1]) + ' with Velkor ' + gameText(parts[2]) : 'Who saved it is not recorded';
+  const banner = lines.find((line) => line.frame === 1 && line.decoded.startsWith('Replay saved by '));
+  const parts = banner && /^Replay saved by (.*) with Velkor (\S+)$/s.exec(banner.decoded);
+  return parts ? 'Saved by ' + plainText(parts[1]) + ' with Velkor ' + plainText(parts[2]) : 'Who saved it is not recorded';
 }
 
+// As velkor-rwt verify words it: a file that is not a whole replay first, then the section.
 function verdictOf(report) {
+  const replay = report.show.replay;
+  if (report.status === 4) return { kind: 'notreplay', text: replay.problem };
   if (report.status === 0) return { kind: report.show.verdict, text: report.show.verdict_text };
-  if (report.status === 2) return { kind: 'none', text: 'No Replay With Text section' };
+  if (report.status === 2) {
+    return { kind: 'none', text: replay.problem !== null ? replay.problem : 'No Replay With Text section' };
+  }
   return { kind: 'damaged', text: report.error };  // as velkor-rwt says it: "damaged section: ..."
+}
+
+// What the replay itself tells: format, game, map, length and the players in their colours.
+function renderFacts(replay, colours) {
+  const facts = element('div', 'facts');
+  let format = replay.format_text;
+  if (replay.header !== null && replay.header.engine.name) format += ', ' + replay.header.engine.name;
+  facts.append(element('p', 'format', format));
+  const header = replay.header;
+  if (header === null) return facts;
+  const row = (label, text) => {
+    const p = element('p', 'fact');
+    p.append(element('span', 'label', label + ': '));
+    return appendGameText(p, text, colours.text);
+  };
+  facts.append(row('Title', header.title), row('Map', header.map + ' (' + header.map_width + ' x ' + header.map_height + ')'),
+               element('p', 'fact', 'Game: ' + (header.type.name || 'type ' + header.type.id) + ', ' +
+                                    (header.speed.name || 'speed ' + header.speed.id) + ', started ' +
+                                    header.start_time.replace('T', ' ').replace('Z', ' UTC') + ', length ' +
+                                    header.duration + ' (' + header.frames + ' frames)'),
+               element('p', 'fact', 'Text: ' + (replay.code_page === 'UTF-8' ? 'UTF-8' : 'code page ' + replay.code_page +
+                                    (replay.code_page_guessed ? " (chosen from the replay's own text)" : ''))));
+  const players = element('ul', 'players');
+  for (const player of replay.players) {
+    const item = element('li', 'player');
+    const swatch = element('span', 'swatch');
+    if (player.color !== null && colours.players[player.color.id] !== undefined) {
+      swatch.style.background = colours.players[player.color.id];
+    }
+    const name = appendGameText(element('span', 'name'), player.name, colours.text);
+    const details = [player.race.name || 'race ' + player.race.id, 'team ' + player.team];
+    if (player.color !== null) details.push(player.color.name || 'colour ' + player.color.id);
+    if (player.type === 'computer') details.push('computer');
+    if (player.observer) details.push('observer');
+    item.append(swatch, name, ' ' + details.join(', '));
+    players.append(item);
+  }
+  facts.append(players);
+  return facts;
 }
 
 function render(name, report) {
   const card = element('section', 'replay');
   const verdict = verdictOf(report);
   card.dataset.verdict = verdict.kind;
-  card.append(element('h2', '', name), element('p', 'verdict ' + verdict.kind, verdict.text));
-  if (report.show) {
+  card.append(element('h2', '', name), renderFacts(report.show.replay, report.colours),
+              element('p', 'verdict ' + verdict.kind, verdict.text));
+  if (report.show.verdict !== 'none') {
     const show = report.show;
     card.append(element('p', 'saved', savedBy(show.lines)));
     const fp = show.first_person;
@@ -83,7 +140,7 @@ function render(name, report) {
     const table = element('table', 'chat');
     for (const line of show.lines) {
       const row = table.insertRow();
-      row.append(element('td', 'time', line.time), element('td', 'text', gameText(line.text)));
+      row.append(element('td', 'time', line.time), appendGameText(element('td', 'text'), line.decoded, report.colours.text));
     }
     card.append(element('p', 'count', show.lines.length + (show.lines.length === 1 ? ' line' : ' lines')), table);
   }

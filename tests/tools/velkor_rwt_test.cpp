@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/replay/replay_support.h"
 #include "tests/support/temp_dir.h"
+#include "tools/replay_file/replay_write.h"
 #include "tools/velkor-rwt/check_report.h"
 #include "tools/velkor-rwt/output.h"
 
@@ -17,6 +20,29 @@ namespace {
 
 using rwt_test::entry;
 using rwt_test::section;
+
+// A whole replay of the format 1.14 writes, its commands size varied bytes: the game's bytes of
+// these tests, whose first 512 bytes differ from seed to seed.
+std::string game_replay(std::size_t size, u32 seed) {
+  ReplayPlan plan;
+  plan.frames = 2000 + seed;
+  plan.start_time = 1700000000 + seed;
+  plan.title = "Test game";
+  plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 2, 2, PlayerKind::human, 1}};
+  std::string commands = rwt_test::replay_bytes(size, seed);
+  plan.commands.assign(commands.begin(), commands.end());
+  return replay_file_bytes(plan);
+}
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(VELKOR_FIXTURES_DIR "/") + name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// A real replay of the format the plugin plays (1.20 and older).
+std::string real_replay() { return fixture("public-replay-korean-names.rep"); }
 
 struct Outcome {
   int status;  // exit status; -1 when the tool did not exit normally (a crash)
@@ -82,7 +108,7 @@ const std::string lines_file =
     "82800\tYellow: gg\n";
 
 TEST_F(Tool, EmbedThenShowListsTheLinesOfARealReplay) {
-  const std::string replay = rwt_test::fixture_replay();
+  const std::string replay = real_replay();
   put("game.rep", replay);
   put("lines.txt", lines_file);
   Outcome embedded = run({"embed", file("game.rep"), "--lines", file("lines.txt")});
@@ -91,7 +117,10 @@ TEST_F(Tool, EmbedThenShowListsTheLinesOfARealReplay) {
 
   Outcome shown = run({"show", file("game.rep")});
   EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out,
+  std::size_t listing = shown.out.find("\n\nIntegrity OK\n");
+  ASSERT_NE(listing, std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.rfind("replay: 1.20 or older (imploded), Brood War\n", 0), 0u) << shown.out;
+  EXPECT_EQ(shown.out.substr(listing + 2),
             "Integrity OK\n"
             "00:00:00 Replay saved by Boxer with Velkor 1.0.0.0\n"
             "00:00:20 Boxer: gl \\x03hf\n"
@@ -110,7 +139,7 @@ TEST_F(Tool, EmbedThenShowListsTheLinesOfARealReplay) {
 }
 
 TEST_F(Tool, EmbedThenStripRestoresTheFileByteForByte) {
-  const std::string replay = rwt_test::fixture_replay();
+  const std::string replay = real_replay();
   put("game.rep", replay);
   put("lines.txt", lines_file);
   ASSERT_EQ(run({"embed", file("game.rep"), "--lines", file("lines.txt")}).status, 0);
@@ -133,16 +162,19 @@ TEST_F(Tool, EmbedThenStripRestoresTheFileByteForByte) {
 }
 
 TEST_F(Tool, VerifyGivesOneLineAFileAndTheWorstStatus) {
-  const std::string replay = rwt_test::replay_bytes(1500, 1);
+  const std::string replay = game_replay(1500, 1);
   const std::string payload = entry(1, "banner") + entry(50, "gl hf");
   const std::string good = replay + section(payload + rwt_test::block_for(replay, payload));
   std::string bad = good;
-  bad[100] = static_cast<char>(bad[100] + 1);
+  bad[replay.size() + 16 + 5] = 'B';  // the text changed after saving
   put("good.rep", good);
   put("bad.rep", bad);
   put("absent.rep", replay + section(payload));
   put("plain.rep", replay);
   put("damaged.rep", replay + rwt_test::footer(0x7FFFFFF0));
+  put("notes.txt", "These are my notes for the final round");
+  put("newer.rep", fixture("public-replay-1-21.rep"));
+  put("cut.rep", fixture("public-replay-cut-short.rep") + section(payload + rwt_test::block_for(replay, payload)));
   struct Case {
     std::vector<std::string> files;
     int status;
@@ -156,6 +188,10 @@ TEST_F(Tool, VerifyGivesOneLineAFileAndTheWorstStatus) {
       {{"absent.rep", "missing.rep"}, 3, "missing.rep: error: cannot open: No such file or directory"},
       {{"damaged.rep"}, 3, "damaged.rep: error: damaged section: its size is larger than the file"},
       {{"missing.rep", "bad.rep", "plain.rep"}, 1, "plain.rep: no section"},
+      {{"good.rep", "newer.rep"}, 2, "newer.rep: newer format (1.21 or later), no Velkor section possible"},
+      {{"good.rep", "notes.txt"}, 4, "notes.txt: not a replay"},
+      {{"plain.rep", "cut.rep"}, 4, "cut.rep: cut short (the file ends in the map's length)"},
+      {{"cut.rep", "damaged.rep"}, 3, "damaged.rep: error: damaged section: its size is larger than the file"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"verify"};
@@ -170,7 +206,7 @@ TEST_F(Tool, VerifyGivesOneLineAFileAndTheWorstStatus) {
 }
 
 TEST_F(Tool, ExportWritesTheTextLinesBesideTheReplayOnce) {
-  const std::string replay = rwt_test::replay_bytes(800, 2);
+  const std::string replay = game_replay(800, 2);
   const std::string payload = entry(1, "banner") + entry(2, "^0|") + entry(3, "~1|2|3|4|") + entry(2300, "gg");
   put("game.rep", replay + section(payload + rwt_test::block_for(replay, payload)));
   const std::string expected = "00:00:00 banner\r\n00:01:40 gg\r\n";
@@ -195,7 +231,7 @@ TEST_F(Tool, ExportWritesTheTextLinesBesideTheReplayOnce) {
 }
 
 TEST_F(Tool, DamagedReplaysGiveAClearMessageAndStatusThree) {
-  const std::string replay = rwt_test::replay_bytes(700, 3);
+  const std::string replay = game_replay(700, 3);
   std::string no_nul = replay + section(entry(1, "banner") + std::string(16, '\x01'));
   struct Case {
     const char* name;
@@ -232,7 +268,7 @@ TEST_F(Tool, RandomFilesNeverCrashIt) {
     put("random.rep", bytes);
     for (const char* command : {"show", "verify"}) {
       Outcome r = run({command, file("random.rep")});
-      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2 || r.status == 3) << command << " " << seed << r.err;
+      EXPECT_TRUE(r.status >= 0 && r.status <= 4) << command << " " << seed << r.err;
     }
   }
 }
@@ -273,7 +309,7 @@ TEST_F(Tool, StripCutsTheLeadOnlyWhenItIsZero) {
 }
 
 TEST_F(Tool, ShowJsonStaysValidForNamesAndTextsThatAreNotUtf8) {
-  const std::string replay = rwt_test::replay_bytes(600, 7);
+  const std::string replay = game_replay(600, 7);
   const std::string text = "caf\xE9 \x80\xFF \"q\" back\\slash \x01\x7F";
   const std::string payload = entry(1, text) + entry(2, "^0|");
   struct Case {
@@ -327,16 +363,16 @@ TEST_F(Tool, PictureOfAnyGameTextIsValidSvg) {
   const std::vector<Case> cases = {
       {"Alice: \"quotes\" & 'apostrophes'", "Alice: &quot;quotes&quot; &amp; &apos;apostrophes&apos;"},
       {"Bob: <b>not markup</b> ]]> <!-- -->", "Bob: &lt;b&gt;not markup&lt;/b&gt; ]]&gt; &lt;!-- --&gt;"},
+      // Colour bytes colour the labels and leave the plain title; the others show as \xNN.
       {"\x01\x02\x03\x04\x05\x06\x07\x08\t\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F",
-       "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0B\\x0C\\x0E\\x0F\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19"
-       "\\x1A\\x1B\\x1C\\x1D\\x1E\\x1F\\x7F"},
+       "\\x09\\x0B\\x0C\\x12\\x13\\x14\\x1A\\x7F"},
       {"a\rb", "a\\x0Db"},
       {"caf\xE9 \x80 \x81 \x9F \xA0 \xFF", "caf\xC3\xA9 \xE2\x82\xAC \\x81 \xC5\xB8 \xC2\xA0 \xC3\xBF"},
       {"&amp; &#x1; &#0;", "&amp;amp; &amp;#x1; &amp;#0;"},
   };
   std::vector<std::string> chat;
   for (const Case& c : cases) chat.push_back(c.text);
-  const std::string replay = rwt_test::replay_bytes(900, 8);
+  const std::string replay = game_replay(900, 8);
   const std::string name = "caf\xE9 <&> game.rep";  // a name that is neither UTF-8 nor XML
   put(name, replay);
   put("lines.txt", picture_lines(chat));
@@ -363,7 +399,7 @@ TEST_F(Tool, PictureOfAnyGameTextIsValidSvg) {
 }
 
 TEST_F(Tool, PictureIsWrittenOnceBesideTheReplayLikeTheExport) {
-  const std::string replay = rwt_test::replay_bytes(800, 9);
+  const std::string replay = game_replay(800, 9);
   const std::string payload = entry(1, "banner") + entry(2300, "gg");
   put("game.rep", replay + section(payload + rwt_test::block_for(replay, payload)));
 
@@ -399,7 +435,7 @@ TEST_F(Tool, PictureIsWrittenOnceBesideTheReplayLikeTheExport) {
 }
 
 TEST_F(Tool, EmbedRefusesLinesItCannotStore) {
-  const std::string replay = rwt_test::replay_bytes(600, 4);
+  const std::string replay = game_replay(600, 4);
   struct Case {
     std::string lines;
     std::string message;
@@ -424,12 +460,41 @@ TEST_F(Tool, EmbedRefusesLinesItCannotStore) {
   }
 }
 
-TEST_F(Tool, EmbedReadsStandardInputAndShortReplays) {
-  put("tiny.rep", "tiny");
-  Outcome r = run({"embed", file("tiny.rep"), "--lines", "-"}, "7\thello\n");
+TEST_F(Tool, EmbedReadsStandardInput) {
+  const std::string replay = game_replay(100, 12);
+  put("game.rep", replay);
+  Outcome r = run({"embed", file("game.rep"), "--lines", "-"}, "7\thello\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("shorter than 512 bytes"), std::string::npos);
-  EXPECT_EQ(run({"show", file("tiny.rep")}).out, "Integrity OK\n00:00:00 hello\n");
+  Outcome shown = run({"show", file("game.rep")});
+  EXPECT_NE(shown.out.find("\n\nIntegrity OK\n00:00:00 hello\n"), std::string::npos) << shown.out;
+}
+
+// Only a whole replay of the format the plugin plays takes a section: anything else is left as
+// it was, with the reason.
+TEST_F(Tool, EmbedRefusesWhatIsNotAWholeReplayOfTheOlderFormat) {
+  std::string korean = real_replay();
+  std::string flipped = korean;
+  flipped[120] = static_cast<char>(flipped[120] ^ 0x55);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"newer.rep", fixture("public-replay-1-21.rep"), "newer format (1.21 or later), no Velkor section possible"},
+      {"notes.txt", "These are my notes for the final round", "not a replay"},
+      {"empty.rep", "", "not a replay"},
+      {"cut.rep", fixture("public-replay-cut-short.rep"), "cut short (the file ends in the map's length)"},
+      {"half.rep", korean.substr(0, korean.size() / 2), "cut short (the file ends in the map)"},
+      {"flipped.rep", flipped, "damaged replay (the header does not unpack or fails its checksum)"},
+  };
+  for (const Case& c : cases) {
+    put(c.name, c.bytes);
+    Outcome r = run({"embed", file(c.name), "--lines", "-"}, "7\thello\n");
+    EXPECT_EQ(r.status, 4) << c.name;
+    EXPECT_EQ(r.err, "velkor-rwt: " + file(c.name) + ": " + c.reason + ": nothing embedded\n");
+    EXPECT_EQ(get(c.name), c.bytes) << c.name;
+  }
 }
 
 TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
@@ -462,7 +527,7 @@ TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
 // The web checker's report holds what show --json prints and what picture draws for the same
 // bytes, and what show says instead where it lists nothing.
 TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
-  const std::string replay = rwt_test::replay_bytes(900, 5);
+  const std::string replay = game_replay(900, 5);
   const std::string payload = entry(1, "Replay saved by Boxer with Velkor 1.0.0.0") + entry(2, "^1|") +
                               entry(3, "~320|240|64|96|") + entry(460, "Boxer: <img src=x onerror=alert(1)> \"&\xE9\x03");
   const std::string good = replay + section(payload + rwt_test::block_for(replay, payload));
@@ -479,7 +544,8 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
       {"edited.rep", edited, 0, "bad"},
       {"absent.rep", replay + section(payload), 0, "absent"},
       {"plain.rep", replay, 2, ""},
-      {"empty.rep", "", 2, ""},
+      {"empty.rep", "", 4, ""},
+      {"newer.rep", fixture("public-replay-1-21.rep"), 2, ""},
       {"too-large.rep", replay + rwt_test::footer(0xFFFFFFFF), 3, ""},
       {"no-nul.rep", replay + section(entry(1, "banner") + std::string(16, '\x01')), 3, ""},
   };
@@ -488,25 +554,143 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
     std::string report = check_report_json(c.bytes, c.name);
     EXPECT_EQ(report.rfind("{\"status\":" + std::to_string(c.status) + ",", 0), 0u) << c.name << ": " << report;
 
+    // show --json prints its object whatever the file is; the report holds the same one, and
+    // the last thing show says on standard error as its error.
     Outcome shown = run({"show", "--json", file(c.name)});
     EXPECT_EQ(shown.status, c.status) << c.name;
-    if (c.status == 0) {
+    if (c.status == 0)
       EXPECT_NE(shown.out.find(std::string("\"verdict\":\"") + c.verdict + "\""), std::string::npos) << shown.out;
-      std::string listing = shown.out.substr(0, shown.out.size() - 1);  // its newline
-      std::string path = json_string(file(c.name).c_str(), true);
-      listing.replace(listing.find(path), path.size(), json_string(c.name));
-      EXPECT_NE(report.find(",\"error\":null,\"show\":" + listing + ",\"svg\":"), std::string::npos) << c.name << ": " << report;
-    } else {
-      const std::string prefix = "velkor-rwt: " + file(c.name) + ": ";
-      ASSERT_EQ(shown.err.rfind(prefix, 0), 0u) << shown.err;
-      std::string error = shown.err.substr(prefix.size(), shown.err.size() - prefix.size() - 1);
-      EXPECT_NE(report.find(",\"error\":" + json_string(error.c_str()) + ",\"show\":null,"), std::string::npos) << report;
+    std::string listing = shown.out.substr(0, shown.out.size() - 1);  // its newline
+    std::string path = json_string(file(c.name).c_str(), true);
+    ASSERT_NE(listing.find(path), std::string::npos) << c.name << ": " << shown.out;
+    listing.replace(listing.find(path), path.size(), json_string(c.name));
+    std::string error = "null";
+    if (c.status != 0 && !shown.err.empty()) {
+      std::size_t last = shown.err.rfind("velkor-rwt: " + file(c.name) + ": ");
+      std::size_t from = last + ("velkor-rwt: " + file(c.name) + ": ").size();
+      error = json_string(shown.err.substr(from, shown.err.size() - from - 1).c_str());
     }
+    EXPECT_NE(report.find(",\"error\":" + error + ",\"show\":" + listing + ",\"svg\":"), std::string::npos)
+        << c.name << ": " << report;
 
     Outcome picture = run({"picture", file(c.name), "-o", "-"});
     std::string svg = c.status == 3 ? "null" : json_string(picture.out.c_str(), true);
-    EXPECT_EQ(report.substr(report.find(",\"svg\":") + 7), svg + "}") << c.name;
+    std::string after_svg = report.substr(report.find(",\"svg\":") + 7);
+    EXPECT_EQ(after_svg.substr(0, after_svg.find(",\"colours\":")), svg) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// show, its JSON and the picture of a real replay of each format: the replay's facts first.
+TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
+  struct Case {
+    const char* file;
+    int status;
+    std::vector<std::string> lines;  // in show's output, in this order
+    std::vector<std::string> json;   // in show --json
+  };
+  const std::vector<Case> cases = {
+      {"public-replay-1-21.rep",
+       2,
+       {"replay: 1.21 or later (zlib), Brood War\n", "title: u\n",
+        "map: \\x07\xEC\xA0\x9C" "3\xEC\x84\xB8\xEA\xB3\x84(Third World) \\x05 (128 x 112)\n", "game: Melee, Fastest\n",
+        "started: 2020-01-13 02:08:08 UTC\n", "length: 00:00:30 (715 frames)\n", "text: UTF-8\n", "players:\n",
+        "  u: Terran, team 1, Blue\n", "  Sargas Tribe: Protoss, team 1, Teal, computer\n",
+        "\nnewer format (1.21 or later), no Velkor section possible\n"},
+       {"\"format\":\"zlib\"", "\"problem\":null", "\"whole\":true", "\"frames\":715", "\"duration\":\"00:00:30\"",
+        "\"start_time\":\"2020-01-13T02:08:08Z\"", "\"type\":{\"id\":2,\"name\":\"Melee\"}",
+        "{\"slot_id\":1,\"id\":255,\"type\":\"computer\",\"race\":{\"id\":2,\"name\":\"Protoss\"},\"team\":1,"
+        "\"color\":{\"id\":2,\"name\":\"Teal\"},\"observer\":false,\"name\":\"Sargas Tribe\",\"name_bytes\":\"Sargas Tribe\"}",
+        "\"verdict\":\"none\"", "\"lines\":[]"}},
+      {"public-replay-1.rep",
+       2,
+       {"game: Top vs Bottom, Fastest\n", "started: 2025-04-27 08:32:49 UTC\n", "length: 00:21:41 (30979 frames)\n",
+        "  [z]home: Zerg, team 1, Red\n", "  IlIIlIlIlIIllII: Terran, team 2, Orange\n"},
+       {"\"map_width\":128,\"map_height\":96"}},
+      {"public-replay-cut-short.rep",
+       4,
+       {"replay: 1.20 or older (imploded), Brood War\n", "problem: cut short (the file ends in the map's length)\n"},
+       {"\"format\":\"imploded\"", "\"problem\":\"cut short (the file ends in the map's length)\"", "\"whole\":false"}},
+  };
+  for (const Case& c : cases) {
+    put(c.file, fixture(c.file));
+    Outcome shown = run({"show", file(c.file)});
+    EXPECT_EQ(shown.status, c.status) << c.file << shown.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      std::size_t found = shown.out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.file << ": " << line << " after " << at << " in\n" << shown.out;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    Outcome json = run({"show", "--json", file(c.file)});
+    EXPECT_EQ(json.status, c.status);
+    for (const std::string& part : c.json) EXPECT_NE(json.out.find(part), std::string::npos) << part << " in " << json.out;
+  }
+  put("notes.txt", "These are my notes for the final round");
+  Outcome notes = run({"show", "--json", file("notes.txt")});
+  EXPECT_EQ(notes.status, 4);
+  EXPECT_NE(notes.out.find("\"replay\":{\"format\":null,\"format_text\":\"not a replay\",\"problem\":\"not a replay\""),
+            std::string::npos)
+      << notes.out;
+}
+
+// Names and chat in the players' alphabets: UTF-8 as it is, else the code page, chosen from the
+// replay's own text or named; show, JSON and picture agree on each character.
+TEST_F(Tool, TextInThePlayersAlphabets) {
+  struct Case {
+    const char* what;
+    std::string name, chat;                // as stored
+    std::string name_utf8, chat_utf8;      // as shown
+    const char* page;                      // show's "text:" line
+    std::vector<std::string> arguments;    // --codepage
+  };
+  const std::vector<Case> cases = {
+      {"Western", "Ren\xE9", "gl \xE0 tous", "Ren\xC3\xA9", "gl \xC3\xA0 tous", "code page 1252 (chosen from the replay's own text)", {}},
+      {"Cyrillic", "\xC8\xE2\xE0\xED", "\xEF\xF0\xE8\xE2\xE5\xF2 \xE2\xF1\xE5\xEC",
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xB2\xD1\x81\xD0\xB5\xD0\xBC",
+       "code page 1251 (chosen from the replay's own text)", {}},
+      {"Korean", "\xC8\xAB\xC1\xF8\xC8\xA3", "\xBE\xC8\xB3\xE7", "\xED\x99\x8D\xEC\xA7\x84\xED\x98\xB8",
+       "\xEC\x95\x88\xEB\x85\x95", "code page 949 (chosen from the replay's own text)", {}},
+      {"UTF-8", "\xED\x99\x8D\xEC\xA7\x84\xED\x98\xB8", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+       "\xED\x99\x8D\xEC\xA7\x84\xED\x98\xB8", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "UTF-8", {}},
+      {"Cyrillic named", "\xC8\xE2\xE0\xED", "\xEF\xF0\xE8", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD",
+       "\xD0\xBF\xD1\x80\xD0\xB8", "code page 1251 (as asked)", {"--codepage", "1251"}},
+  };
+  for (const Case& c : cases) {
+    ReplayPlan plan;
+    plan.frames = 500;
+    plan.players = {{c.name, 1, 1, PlayerKind::human, 0}, {"Bob", 2, 2, PlayerKind::human, 1}};
+    std::string replay = replay_file_bytes(plan);
+    const std::string payload = entry(1, "Replay saved by Bob with Velkor 1.0.0.0") + entry(50, c.chat);
+    put("game.rep", replay + section(payload + rwt_test::block_for(replay, payload)));
+
+    std::vector<std::string> show = {"show", file("game.rep")};
+    show.insert(show.end(), c.arguments.begin(), c.arguments.end());
+    Outcome shown = run(show);
+    EXPECT_EQ(shown.status, 0) << c.what << shown.err;
+    for (const std::string& part : {"text: " + std::string(c.page) + "\n", "  " + c.name_utf8 + ": Zerg, team 1, Red\n",
+                                    "00:00:02 " + c.chat_utf8 + "\n"})
+      EXPECT_NE(shown.out.find(part), std::string::npos) << c.what << ": " << part << " in\n" << shown.out;
+
+    show.push_back("--json");
+    Outcome json = run(show);
+    EXPECT_NE(json.out.find("\"name\":\"" + c.name_utf8 + "\",\"name_bytes\":" + json_string(c.name.c_str())),
+              std::string::npos)
+        << c.what << ": " << json.out;
+    EXPECT_NE(json.out.find("\"text\":" + json_string(c.chat.c_str()) + ",\"decoded\":\"" + c.chat_utf8 + "\""),
+              std::string::npos)
+        << c.what << ": " << json.out;
+
+    std::vector<std::string> picture = {"picture", file("game.rep"), "-o", "-"};
+    picture.insert(picture.end(), c.arguments.begin(), c.arguments.end());
+    Outcome drawn = run(picture);
+    EXPECT_NE(drawn.out.find("<tspan class=\"name\">" + c.name_utf8 + "</tspan>"), std::string::npos) << c.what;
+    EXPECT_NE(drawn.out.find("<title>00:00:02 " + c.chat_utf8 + "</title>"), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(run({"show", file("game.rep"), "--codepage", "437"}).status, 64);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/velkor-rwt/game_colours.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/picture.h"
 #include "tools/velkor-rwt/replay_read.h"
@@ -21,14 +22,17 @@ ReadOutcome read_bytes(const std::string& bytes) {
 
 }  // namespace
 
-std::string check_report_json(const std::string& bytes, const std::string& file_name) {
+std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
+  ReplayReading reading = read_replay_reading(bytes);
   ReadOutcome read = read_bytes(bytes);
-  std::string show = "null";
-  if (read.status == exit_ok) {
-    show = json_listing(file_name, read.report, false);
-    if (!show.empty() && show.back() == '\n') show.pop_back();
-  }
-  std::string svg = read.status == exit_damaged ? "null" : json_string(picture_svg(picture_data(file_name, read)).c_str(), true);
+  reading_choose_page(reading, choice);
+  int status = reading_whole(reading) ? read.status : exit_not_replay;
+  std::string show = json_listing(file_name, read, reading, false);
+  if (!show.empty() && show.back() == '\n') show.pop_back();
+  std::string svg = read.status == exit_damaged
+                        ? "null"
+                        : json_string(picture_svg(picture_data(file_name, read, reading)).c_str(), true);
   std::string error = read.status == exit_ok ? "null" : json_string(read.error.c_str());
-  return "{\"status\":" + std::to_string(read.status) + ",\"error\":" + error + ",\"show\":" + show + ",\"svg\":" + svg + "}";
+  return "{\"status\":" + std::to_string(status) + ",\"error\":" + error + ",\"show\":" + show + ",\"svg\":" + svg +
+         ",\"colours\":" + colours_json() + "}";
 }

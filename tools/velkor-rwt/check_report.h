@@ -3,9 +3,13 @@
 // the page velkor-rwt picture draws, in one JSON object. Reads through the text store.
 #include <string>
 
-// {"status": S, "error": E, "show": J, "svg": P}
-//   S  exit_ok, exit_no_data (no section) or exit_damaged, as velkor-rwt show exits
-//   E  null, or what velkor-rwt show says instead of the listing
-//   J  null, or the object of velkor-rwt show --json for a file of that name
-//   P  null for a damaged replay, or the SVG page of velkor-rwt picture as a JSON string
-std::string check_report_json(const std::string& bytes, const std::string& file_name);
+#include "tools/velkor-rwt/replay_reading.h"
+
+// {"status": S, "error": E, "show": J, "svg": P, "colours": C}
+//   S  exit_ok, exit_no_data (no section), exit_damaged or exit_not_replay, as velkor-rwt show
+//      exits
+//   E  null, or what velkor-rwt show says of the section instead of the listing
+//   J  the object of velkor-rwt show --json for a file of that name
+//   P  null for a damaged section, or the SVG page of velkor-rwt picture as a JSON string
+//   C  the colours of the game's colour bytes and of the players, for the page's own text
+std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice = {});

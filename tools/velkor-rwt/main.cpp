@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/replay_file/code_page.h"
 #include "tools/velkor-rwt/replay_text.h"
 
 namespace {
@@ -12,42 +13,61 @@ const char* const overview =
     "usage: velkor-rwt COMMAND [ARGUMENTS]\n"
     "\n"
     "The chat of a game recorded with Velkor travels in a section at the end of its replay,\n"
-    "with a check block that tells whether the text or the replay's header was edited.\n"
+    "with a check block that tells whether the text or the replay's header was edited. The\n"
+    "replay's own sections (both formats: 1.20 and older, 1.21 and later) tell the game, its\n"
+    "map and its players.\n"
     "\n"
     "commands:\n"
-    "  show FILE [--all] [--json]   the verdict and the text lines with their game time\n"
-    "  verify FILE...               one verdict line a file\n"
+    "  show FILE [--all] [--json]   the replay's facts, the verdict and the text lines\n"
+    "  verify FILE... [--json]      one verdict line a file\n"
     "  export FILE [-o OUT]         the text lines as a text file (FILE.txt by default)\n"
-    "  picture FILE [-o OUT]        the chat and the recording player's view as an SVG page\n"
+    "  picture FILE [-o OUT]        the game, the chat and the recording player's view as an SVG page\n"
     "  embed FILE --lines LINES     append a section built from LINES to a replay\n"
     "  strip FILE                   remove the section at the end of a replay\n"
     "\n"
+    "show, verify and picture take --codepage 1252|1251|949|932|936|auto for text that is not\n"
+    "UTF-8 (auto, the default, chooses from the replay's own text).\n"
+    "\n"
     "velkor-rwt COMMAND --help tells more. Exit status 3: a file cannot be read or its\n"
-    "section is damaged; 64: the command line is wrong.\n";
+    "section is damaged; 4: the file is not a whole replay (not a replay, cut short, or its own\n"
+    "sections damaged); 64: the command line is wrong.\n";
 
 const char* const show_help =
-    "usage: velkor-rwt show FILE [--all] [--json]\n"
+    "usage: velkor-rwt show FILE [--all] [--json] [--codepage PAGE]\n"
     "\n"
-    "Prints the verdict of the check block (\"Integrity OK\", \"INTEGRITY ERROR ! dont trust\n"
-    "this replay\" or \"(No integrity data)\"), then each text line as its game time (hh:mm:ss,\n"
-    "23 frames a second) and its text; control bytes are written as \\xNN. First-person records\n"
-    "are summarised (the recording slot and their count).\n"
+    "Prints what the replay itself tells: its format, the game's title, map, type and speed,\n"
+    "the start time (UTC), the length (42 ms a frame, the fastest speed) and each player with\n"
+    "race, team and colour; a file that is not a whole replay is named so. Then the verdict of\n"
+    "the check block (\"Integrity OK\", \"INTEGRITY ERROR ! dont trust this replay\" or \"(No\n"
+    "integrity data)\"), then each text line as its game time (hh:mm:ss, 23 frames a second) and\n"
+    "its text; control bytes are written as \\xNN. First-person records are summarised (the\n"
+    "recording slot and their count). Text is UTF-8 where the replay stored UTF-8, else read\n"
+    "with the code page (--codepage 1252|1251|949|932|936|auto; auto by default).\n"
     "\n"
     "  --all    list the first-person records too, in their place\n"
-    "  --json   one JSON object: file, verdict (good, bad, absent), verdict_text, bytes, lines\n"
-    "           [{frame, time, text}], first_person {slot, position_records} and, with --all,\n"
-    "           records; text bytes above 0x7F are written as \\u0080 to \\u00ff\n"
+    "  --json   one JSON object for every file that can be read: file, replay {format,\n"
+    "           format_text, problem, whole, code_page, code_page_guessed, header, players},\n"
+    "           verdict (good, bad, absent, none), verdict_text, bytes, lines [{frame, time,\n"
+    "           text, decoded}], first_person {slot, position_records} and, with --all, records;\n"
+    "           text as stored has its bytes above 0x7F as \\u0080 to \\u00ff\n"
     "\n"
-    "exit status: 0 shown (whatever the verdict), 2 no section, 3 unreadable or damaged.\n";
+    "exit status: 0 shown (whatever the verdict), 2 no section, 3 unreadable or damaged section,\n"
+    "4 not a whole replay.\n";
 
 const char* const verify_help =
-    "usage: velkor-rwt verify FILE...\n"
+    "usage: velkor-rwt verify FILE... [--json] [--codepage PAGE]\n"
     "\n"
     "Checks each replay and prints one line a file: \"FILE: good\", \"FILE: bad\", \"FILE: absent\"\n"
-    "(a section without check data), \"FILE: no section\" or \"FILE: error: ...\".\n"
+    "(a section without check data), \"FILE: no section\", \"FILE: newer format (1.21 or\n"
+    "later), no Velkor section possible\", \"FILE: not a replay\", \"FILE: cut short (the file\n"
+    "ends in ...)\", \"FILE: damaged replay (...)\" or \"FILE: error: ...\". Only a whole replay\n"
+    "is ever good.\n"
     "\n"
-    "exit status: 0 all good; 1 any bad; else 3 any unreadable or damaged; else 2 any absent\n"
-    "or without a section.\n";
+    "  --json   one JSON object a line and file: file, result (the word above), verdict (good,\n"
+    "           bad, absent or null) and replay (as show --json has it, null when unreadable)\n"
+    "\n"
+    "exit status: 0 all good; 1 any bad; else 3 any unreadable or damaged; else 4 any not a\n"
+    "whole replay; else 2 any absent or without a section.\n";
 
 const char* const export_help =
     "usage: velkor-rwt export FILE [-o OUT]\n"
@@ -61,31 +81,34 @@ const char* const export_help =
     "write error.\n";
 
 const char* const picture_help =
-    "usage: velkor-rwt picture FILE [-o OUT]\n"
+    "usage: velkor-rwt picture FILE [-o OUT] [--codepage PAGE]\n"
     "\n"
-    "Draws one self-contained SVG page: the file name and the verdict of the check block; the\n"
+    "Draws one self-contained SVG page: the file name, what the replay itself tells (format,\n"
+    "title, map, game, length, the players in their colours) and the verdict of the check block; the\n"
     "game time (hh:mm:ss, 23 frames a second, up to the last entry) with a mark for each chat\n"
     "line (its text shows when the pointer rests on the mark, and beside it where there is\n"
     "room); with first-person records, how far the recording player's view moved each second and\n"
     "a heat map of the map positions the view spent its time at. What the replay does not carry\n"
-    "is said on the page. Game text is 8-bit (code page 1252); control bytes show as \\xNN.\n"
+    "is said on the page. Text is decoded as show decodes it; the game's colour bytes colour the\n"
+    "text after them, other control bytes show as \\xNN.\n"
     "The file is FILE.svg beside the replay unless -o names another; an existing file is never\n"
     "overwritten. -o - writes to standard output.\n"
     "\n"
     "exit status: 0 written (also for a replay without a section), 1 the output exists,\n"
-    "3 unreadable, damaged or a write error.\n";
+    "3 unreadable, damaged or a write error, 4 written for a file that is not a whole replay.\n";
 
 const char* const embed_help =
     "usage: velkor-rwt embed FILE --lines LINES\n"
     "\n"
-    "Appends a section built from LINES to a replay that has none, with the check block over\n"
+    "Appends a section built from LINES to a whole replay of the format 1.14 writes (1.20 or\n"
+    "older) that has none, with the check block over\n"
     "the replay's own first 512 bytes. LINES holds one entry a line: the game frame (1 to\n"
     "4294967294, not decreasing), a tab, the text (lines that begin with ~ or ^ are\n"
     "first-person records); CR LF or LF; empty lines are skipped. --lines - reads standard\n"
     "input.\n"
     "\n"
     "exit status: 0 embedded, 1 the replay already carries a section, 3 LINES is wrong or a\n"
-    "file cannot be read or written.\n";
+    "file cannot be read or written, 4 not a whole replay of that format (nothing changed).\n";
 
 const char* const strip_help =
     "usage: velkor-rwt strip FILE\n"
@@ -166,10 +189,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> flags, valued;
   };
   const Command commands[] = {
-      {"show", show_help, {"--all", "--json"}, {}},
-      {"verify", verify_help, {}, {}},
+      {"show", show_help, {"--all", "--json"}, {"--codepage"}},
+      {"verify", verify_help, {"--json"}, {"--codepage"}},
       {"export", export_help, {}, {"-o", "--output"}},
-      {"picture", picture_help, {}, {"-o", "--output"}},
+      {"picture", picture_help, {}, {"-o", "--output", "--codepage"}},
       {"embed", embed_help, {}, {"--lines"}},
       {"strip", strip_help, {}, {}},
   };
@@ -185,14 +208,17 @@ int main(int argc, char** argv) {
   }
   if (!args.error.empty()) return usage_error(args.error, chosen->help);
   bool one_file = args.files.size() == 1;
+  CodeChoice choice;
+  if (has(args, "--codepage") && !parse_code_page(value_of(args, "--codepage"), &choice.page, &choice.automatic))
+    return usage_error("--codepage takes 1252, 1251, 949, 932, 936 or auto", chosen->help);
 
   if (command == "show") {
     if (!one_file) return usage_error("show takes one FILE", chosen->help);
-    return show_command(args.files[0], has(args, "--all"), has(args, "--json"));
+    return show_command(args.files[0], has(args, "--all"), has(args, "--json"), choice);
   }
   if (command == "verify") {
     if (args.files.empty()) return usage_error("verify takes at least one FILE", chosen->help);
-    return verify_command(args.files);
+    return verify_command(args.files, has(args, "--json"), choice);
   }
   if (command == "export") {
     if (!one_file) return usage_error("export takes one FILE", chosen->help);
@@ -204,7 +230,7 @@ int main(int argc, char** argv) {
     if (!one_file) return usage_error("picture takes one FILE", chosen->help);
     std::string out = has(args, "-o") ? value_of(args, "-o") : value_of(args, "--output");
     if ((has(args, "-o") || has(args, "--output")) && out.empty()) return usage_error("-o needs a file name", chosen->help);
-    return picture_command(args.files[0], out);
+    return picture_command(args.files[0], out, choice);
   }
   if (command == "embed") {
     if (!one_file) return usage_error("embed takes one FILE", chosen->help);

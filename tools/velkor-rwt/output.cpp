@@ -5,6 +5,7 @@
 
 #include "replay/export_format.h"
 #include "replay/text_store.h"
+#include "tools/velkor-rwt/facts_output.h"
 #include "tools/velkor-rwt/text_bytes.h"
 
 std::string game_time(u32 frame) {
@@ -33,10 +34,11 @@ u32 position_records() {
   return n;
 }
 
-std::string json_entry(const TextEntry* entry) {
+std::string json_entry(const TextEntry* entry, const ReplayReading& reading) {
   u32 frame = text_entry_frame(entry);
-  return "{\"frame\":" + std::to_string(frame) + ",\"time\":\"" + game_time(frame) +
-         "\",\"text\":" + json_string(text_entry_text(entry)) + "}";
+  const char* text = text_entry_text(entry);
+  return "{\"frame\":" + std::to_string(frame) + ",\"time\":\"" + game_time(frame) + "\",\"text\":" +
+         json_string(text) + ",\"decoded\":" + json_string(reading_text(reading, text).c_str(), true) + "}";
 }
 
 }  // namespace
@@ -62,10 +64,18 @@ std::string printable(const char* text) {
   std::string out;
   for (const char* p = text; *p != '\0'; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
+    u32 code_point = c;
+    u32 length = c > 0x7F ? utf8_sequence(p, &code_point) : 1;
+    if (length > 1 && code_point > 0x9F) {
+      out.append(p, length);
+      p += length - 1;
+      continue;
+    }
+    if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F) || length == 0) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", length == 0 ? c : code_point);
       out += escaped;
+      p += length > 1 ? length - 1 : 0;
     } else {
       out += static_cast<char>(c);
     }
@@ -98,12 +108,12 @@ std::string json_string(const char* text, bool utf8) {
   return out + "\"";
 }
 
-std::string text_listing(RwtVerdict verdict, bool all) {
+std::string text_listing(RwtVerdict verdict, bool all, const ReplayReading& reading) {
   std::string out = std::string(verdict_words(verdict)) + "\n";
   for (u32 i = 0; i < text_store.count; ++i) {
     const TextEntry* entry = text_store.entries[i];
     if (!all && text_entry_is_first_person(entry)) continue;
-    out += game_time(text_entry_frame(entry)) + " " + printable(text_entry_text(entry)) + "\n";
+    out += game_time(text_entry_frame(entry)) + " " + printable(reading_text(reading, text_entry_text(entry)).c_str()) + "\n";
   }
   u32 records = position_records();
   long slot = recording_slot();
@@ -114,21 +124,24 @@ std::string text_listing(RwtVerdict verdict, bool all) {
   return out;
 }
 
-std::string json_listing(const std::string& file, const RwtReadReport& report, bool all) {
+std::string json_listing(const std::string& file, const ReadOutcome& read, const ReplayReading& reading, bool all) {
+  bool found = read.status == exit_ok;
   std::string lines, records;
-  for (u32 i = 0; i < text_store.count; ++i) {
+  for (u32 i = 0; found && i < text_store.count; ++i) {
     const TextEntry* entry = text_store.entries[i];
     std::string& list = text_entry_is_first_person(entry) ? records : lines;
     if (&list == &records && !all) continue;
     if (!list.empty()) list += ',';
-    list += json_entry(entry);
+    list += json_entry(entry, reading);
   }
-  long slot = recording_slot();
-  std::string out = "{\"file\":" + json_string(file.c_str(), true) + ",\"verdict\":\"" + verdict_name(report.verdict) +
-                    "\",\"verdict_text\":" + json_string(verdict_words(report.verdict)) +
-                    ",\"bytes\":" + std::to_string(text_store.total_size) + ",\"lines\":[" + lines + "]" +
+  long slot = found ? recording_slot() : -1;
+  std::string verdict = found ? verdict_name(read.report.verdict) : "none";
+  std::string verdict_text = found ? verdict_words(read.report.verdict) : read.error;
+  std::string out = "{\"file\":" + json_string(file.c_str(), true) + ",\"replay\":" + facts_json(reading) +
+                    ",\"verdict\":\"" + verdict + "\",\"verdict_text\":" + json_string(verdict_text.c_str()) +
+                    ",\"bytes\":" + std::to_string(found ? text_store.total_size : 0) + ",\"lines\":[" + lines + "]" +
                     ",\"first_person\":{\"slot\":" + (slot >= 0 ? std::to_string(slot) : "null") +
-                    ",\"position_records\":" + std::to_string(position_records());
+                    ",\"position_records\":" + std::to_string(found ? position_records() : 0);
   if (all) out += ",\"records\":[" + records + "]";
   return out + "}}\n";
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "replay/text_store.h"
+#include "tools/velkor-rwt/facts_output.h"
+#include "tools/velkor-rwt/game_colours.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/svg_text.h"
 
@@ -120,13 +122,43 @@ std::string missing_views(const PictureData& data) {
 
 // ---- the parts of the page; each returns the height it took -----------------------------------
 
+// The replay's own facts under the file name: its format and what is wrong with it, the game
+// and each player in the player's colour. Returns the height taken.
+double draw_facts(std::string& out, const PictureFacts& facts, double y) {
+  double at = y;
+  add(out, "<text class=\"facts\" x=\"24\" y=\"%.1f\">", at + 14);
+  out += svg_text(facts.format) + "</text>\n";
+  at += 18;
+  if (!facts.problem.empty()) {
+    add(out, "<text class=\"problem\" x=\"24\" y=\"%.1f\">", at + 14);
+    out += svg_text(facts.problem) + "</text>\n";
+    at += 18;
+  }
+  for (const std::string& row : facts.rows) {
+    add(out, "<text class=\"facts\" x=\"24\" y=\"%.1f\">", at + 14);
+    out += svg_text(row, 120, nullptr, true) + "</text>\n";
+    at += 17;
+  }
+  for (const PicturePlayer& player : facts.players) {
+    const char* rgb = player_colour(player.colour);
+    add(out, "<g class=\"player\"><rect x=\"24\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"%s\"/>", at + 4,
+        rgb != nullptr ? rgb : "#ffffff");
+    add(out, "<text x=\"44\" y=\"%.1f\"><tspan class=\"name\">", at + 14);
+    out += svg_text(player.name, 60, nullptr, true) + "</tspan> " + svg_text(player.details) + "</text></g>\n";
+    at += 18;
+  }
+  return at - y + 4;
+}
+
 double draw_title(std::string& out, const PictureData& data, double y) {
   out += "<title>" + svg_file_name(data.file_name.c_str()) + ": " + verdict_line(data.verdict) + "</title>\n";
   add(out, "<text class=\"title\" x=\"24\" y=\"%.1f\">", y + 22);
   out += svg_file_name(data.file_name.c_str()) + "</text>\n";
+  double facts = draw_facts(out, data.facts, y + 30);
+  y += facts;
   add(out, "<text class=\"verdict %s\" x=\"24\" y=\"%.1f\">%s</text>\n", verdict_class(data.verdict), y + 46,
       verdict_line(data.verdict));
-  if (data.verdict == PictureVerdict::no_section) return 56;
+  if (data.verdict == PictureVerdict::no_section) return 56 + facts;
   std::string summary = std::to_string(data.chat.size()) + (data.chat.size() == 1 ? " chat line" : " chat lines");
   if (data.position_records > 0 || data.slot >= 0) {
     summary += ", " + std::to_string(data.position_records) + " first-person position records (recording slot " +
@@ -135,7 +167,7 @@ double draw_title(std::string& out, const PictureData& data, double y) {
   summary += "; game time up to the last entry: " + game_time(data.last_frame);
   add(out, "<text class=\"summary\" x=\"24\" y=\"%.1f\">", y + 66);
   out += summary + "</text>\n";
-  return 76;
+  return 76 + facts;
 }
 
 // Where the chat labels go: a lane above the time line for each line that has room beside its
@@ -157,7 +189,7 @@ std::vector<ChatLabel> place_labels(const PictureData& data, u32 last_frame, u32
   for (const ChatLine& line : data.chat) {
     ChatLabel label{"", time_x(line.frame, last_frame), 0, false, -1};
     u32 glyphs = 0;
-    label.text = svg_text(line.text, label_max_bytes, &glyphs);
+    label.text = svg_text(line.text, label_max_bytes, &glyphs, true);
     label.width = glyphs * label_char_width + 4;
     label.before = label.x + label.width > page_width - 8;
     double from = label.before ? label.x - label.width : label.x;
@@ -328,9 +360,8 @@ double draw_heat_map(std::string& out, const PictureData& data, double y) {
 
 }  // namespace
 
-PictureData picture_data(const std::string& file_name, RwtVerdict verdict) {
-  PictureData data;
-  data.file_name = file_name;
+PictureData picture_data(const std::string& file_name, RwtVerdict verdict, const ReplayReading& reading) {
+  PictureData data = picture_data_without_section(file_name, reading);
   data.verdict = verdict == RwtVerdict::good  ? PictureVerdict::good
                  : verdict == RwtVerdict::bad ? PictureVerdict::bad
                                               : PictureVerdict::absent;
@@ -350,21 +381,48 @@ PictureData picture_data(const std::string& file_name, RwtVerdict verdict) {
         ++data.unreadable_records;
       }
     } else if (text[0] != '^') {
-      data.chat.push_back({frame, text});
+      data.chat.push_back({frame, reading_text(reading, text)});
     }
   }
   data.slot = recording_slot();
   return data;
 }
 
-PictureData picture_data_without_section(const std::string& file_name) {
+PictureData picture_data_without_section(const std::string& file_name, const ReplayReading& reading) {
   PictureData data;
   data.file_name = file_name;
+  data.facts = picture_facts(reading);
   return data;
 }
 
-PictureData picture_data(const std::string& file_name, const ReadOutcome& read) {
-  return read.status == exit_ok ? picture_data(file_name, read.report.verdict) : picture_data_without_section(file_name);
+PictureData picture_data(const std::string& file_name, const ReadOutcome& read, const ReplayReading& reading) {
+  return read.status == exit_ok ? picture_data(file_name, read.report.verdict, reading)
+                                : picture_data_without_section(file_name, reading);
+}
+
+PictureFacts picture_facts(const ReplayReading& reading) {
+  PictureFacts facts;
+  facts.format = format_words(reading.sections.format);
+  if (reading.has_facts && engine_name(reading.facts.engine)[0] != '\0')
+    facts.format += std::string(", ") + engine_name(reading.facts.engine);
+  facts.problem = reading_word(reading);
+  if (!reading.has_facts) return facts;
+  const ReplayFacts& f = reading.facts;
+  auto named = [](const char* name, u32 code) { return name[0] != '\0' ? std::string(name) : std::to_string(code); };
+  facts.rows.push_back("Title: " + reading_text(reading, f.title));
+  facts.rows.push_back("Map: " + reading_text(reading, f.map) + " (" + std::to_string(f.map_width) + " x " +
+                       std::to_string(f.map_height) + ")");
+  facts.rows.push_back("Game: " + named(game_type_name(f.game_type), f.game_type) + ", " +
+                       named(speed_name(f.speed), f.speed) + ", started " + replay_start(f.start_time, false) +
+                       ", length " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)");
+  for (const ReplayPlayer& p : f.players) {
+    std::string details = named(race_name(p.race), p.race) + ", team " + std::to_string(p.team);
+    if (p.colour != replay_no_colour) details += ", " + named(colour_name(p.colour), p.colour);
+    if (p.kind == PlayerKind::computer) details += ", computer";
+    if (p.observer) details += ", observer";
+    facts.players.push_back({reading_text(reading, p.name), details, p.colour});
+  }
+  return facts;
 }
 
 bool read_position_record(const char* record, i32 numbers[4]) {
@@ -457,11 +515,12 @@ std::string picture_svg(const PictureData& data) {
       "<style>\n"
       "text{font-family:sans-serif;font-size:12px;fill:#222}\n"
       ".title{font-size:20px;font-weight:bold}.verdict{font-size:15px;font-weight:bold}\n"
+      ".facts{font-size:13px}.problem{font-size:13px;font-weight:bold;fill:#c62828}.name{font-weight:bold}\n"
       ".good{fill:#1a7f37}.bad{fill:#c62828}.absent{fill:#666}\n"
       ".head{font-size:14px;font-weight:bold}.note{fill:#666;font-style:italic}.tick{font-size:10px;fill:#555}\n"
       ".axis{stroke:#333;stroke-width:1}\n"
       ".mark circle{fill:#1f6feb;fill-opacity:0.7}.leaders line{stroke:#9aa8b8;stroke-width:0.6}\n"
-      ".label{font-family:monospace;font-size:11px}.under{fill:#fff}\n"
+      ".label{font-family:monospace;font-size:11px;fill:#b8b8e8}.under{fill:#202030}\n"
       ".frame{fill:#f4f4f4;stroke:#ccc}.strip{fill:#8fb8de;stroke:#1f6feb;stroke-width:0.8}\n"
       ".hottest{fill:none;stroke:#000;stroke-width:2}\n"
       "</style>\n";

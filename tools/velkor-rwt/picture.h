@@ -8,12 +8,26 @@
 #include "platform/types.h"
 #include "replay/rwt_read.h"
 #include "tools/velkor-rwt/replay_read.h"
+#include "tools/velkor-rwt/replay_reading.h"
 
 inline constexpr u32 picture_frames_per_second = 23;
 
 struct ChatLine {
   u32 frame;
-  const char* text;  // as stored (8-bit game text)
+  std::string text;  // decoded to UTF-8, the game's colour bytes kept
+};
+
+// What the replay itself tells, as the page shows it above the verdict.
+struct PicturePlayer {
+  std::string name;     // decoded
+  std::string details;  // "Zerg, team 1, Red"
+  u32 colour;           // replay_no_colour: none
+};
+struct PictureFacts {
+  std::string format;    // "1.20 or older (imploded), Brood War" or "not a replay"
+  std::string problem;   // "" or what the file is instead of a whole replay of the older format
+  std::vector<std::string> rows;  // "Map: ...", "Game: ...", decoded
+  std::vector<PicturePlayer> players;
 };
 
 // A view position: the map position of the screen's top-left corner at a frame.
@@ -26,6 +40,7 @@ enum class PictureVerdict : u8 { good, bad, absent, no_section };
 
 struct PictureData {
   std::string file_name;  // shown in the title
+  PictureFacts facts;
   PictureVerdict verdict = PictureVerdict::no_section;
   std::vector<ChatLine> chat;    // the text lines, in store order
   std::vector<ViewPoint> views;  // the readable position records, in store order
@@ -35,12 +50,15 @@ struct PictureData {
   u32 last_frame = 0;            // of the last entry: the time line runs to it
 };
 
-// What the text store holds after rwt_read; the texts point into the store.
-PictureData picture_data(const std::string& file_name, RwtVerdict verdict);
+// What the text store holds after rwt_read, its text decoded with the reading's code page.
+PictureData picture_data(const std::string& file_name, RwtVerdict verdict, const ReplayReading& reading);
 // A replay without a Replay With Text section.
-PictureData picture_data_without_section(const std::string& file_name);
-// What a read that is not damaged gave: the section's data, or a replay without one.
-PictureData picture_data(const std::string& file_name, const ReadOutcome& read);
+PictureData picture_data_without_section(const std::string& file_name, const ReplayReading& reading);
+// What a read that is not damaged gave: the replay's facts and the section's data, or a
+// replay without one.
+PictureData picture_data(const std::string& file_name, const ReadOutcome& read, const ReplayReading& reading);
+// The facts block of a reading.
+PictureFacts picture_facts(const ReplayReading& reading);
 
 // Reads the four numbers of a "~x|y|view x|view y|" record; false unless there are four,
 // each a decimal integer followed by a bar.

@@ -20,6 +20,8 @@
 #include "replay/rwt_read.h"
 #include "replay/rwt_section.h"
 #include "replay/text_store.h"
+#include "tools/velkor-rwt/console_out.h"
+#include "tools/velkor-rwt/facts_output.h"
 #include "tools/velkor-rwt/lines_file.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/picture.h"
@@ -66,39 +68,94 @@ std::FILE* create_output(const std::string& target, int* status) {
   return out;
 }
 
-}  // namespace
+// A file read both ways: the game's own sections and, into the text store, the text section.
+struct FileReading {
+  std::string error;  // the file cannot be read at all
+  ReplayReading replay;
+  ReadOutcome text;
+};
 
-int show_command(const std::string& file, bool all, bool json) {
-  ReadOutcome read = read_replay_text(file);
-  if (read.status != exit_ok) {
-    complain(file, read.error);
-    return read.status;
-  }
-  std::cout << (json ? json_listing(file, read.report, all) : text_listing(read.report.verdict, all));
-  return exit_ok;
+FileReading read_file(const std::string& file, const CodeChoice& choice) {
+  FileReading out;
+  std::string bytes;
+  out.error = read_file_bytes(file, &bytes);
+  if (!out.error.empty()) return out;
+  out.replay = read_replay_reading(bytes);
+  bytes = std::string();
+  out.text = read_replay_text(file);
+  reading_choose_page(out.replay, choice);
+  return out;
 }
 
-// Worst first: a bad check block, then a file that cannot be read, then missing check data.
-int verify_command(const std::vector<std::string>& files) {
-  bool any_bad = false, any_damaged = false, any_missing = false;
+// show's and verify's status for one file: a file that is not a whole replay first, then what
+// its text section gives.
+int file_status(const FileReading& read) {
+  if (!read.error.empty()) return exit_damaged;
+  if (!reading_whole(read.replay)) return exit_not_replay;
+  return read.text.status;
+}
+
+// verify's word for one file.
+std::string file_word(const FileReading& read) {
+  if (!read.error.empty()) return "error: " + read.error;
+  if (!reading_whole(read.replay)) return reading_word(read.replay);
+  if (read.text.status == exit_ok) return verdict_name(read.text.report.verdict);
+  if (read.text.status == exit_no_data)
+    return reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no section");
+  return "error: " + read.text.error;
+}
+
+}  // namespace
+
+int show_command(const std::string& file, bool all, bool json, const CodeChoice& choice) {
+  FileReading read = read_file(file, choice);
+  if (!read.error.empty()) {
+    complain(file, read.error);
+    return exit_damaged;
+  }
+  int status = file_status(read);
+  if (json) {
+    write_out(stdout, json_listing(file, read.text, read.replay, all));
+    return status;
+  }
+  std::string out = facts_listing(read.replay) + "\n";
+  if (read.text.status == exit_ok) {
+    out += text_listing(read.text.report.verdict, all, read.replay);
+  } else if (read.replay.sections.format != ReplayFormat::unknown) {
+    std::string word = reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no Velkor section");
+    out += read.text.status == exit_no_data ? word + "\n" : "";
+  }
+  write_out(stdout, out);
+  if (status == exit_not_replay && read.replay.sections.format == ReplayFormat::unknown) complain(file, "not a replay");
+  if (read.text.status != exit_ok) complain(file, read.text.error);
+  return status;
+}
+
+// Worst first: a bad check block, then a file that cannot be read, then one that is not a whole
+// replay, then missing check data.
+int verify_command(const std::vector<std::string>& files, bool json, const CodeChoice& choice) {
+  bool any_bad = false, any_damaged = false, any_not_replay = false, any_missing = false;
   for (const std::string& file : files) {
-    ReadOutcome read = read_replay_text(file);
-    std::string verdict;
-    if (read.status == exit_ok) {
-      verdict = verdict_name(read.report.verdict);
-      any_bad |= read.report.verdict == RwtVerdict::bad;
-      any_missing |= read.report.verdict == RwtVerdict::absent;
-    } else if (read.status == exit_no_data) {
-      verdict = "no section";
-      any_missing = true;
-    } else {
-      verdict = "error: " + read.error;
-      any_damaged = true;
+    FileReading read = read_file(file, choice);
+    int status = file_status(read);
+    bool section = status == exit_ok;  // a whole replay with a readable section
+    any_bad |= section && read.text.report.verdict == RwtVerdict::bad;
+    any_missing |= (section && read.text.report.verdict == RwtVerdict::absent) || status == exit_no_data;
+    any_damaged |= status == exit_damaged;
+    any_not_replay |= status == exit_not_replay;
+    std::string word = file_word(read);
+    if (!json) {
+      write_out(stdout, file + ": " + word + "\n");
+      continue;
     }
-    std::cout << file << ": " << verdict << "\n";
+    std::string verdict = section ? std::string("\"") + verdict_name(read.text.report.verdict) + "\"" : "null";
+    std::string replay = read.error.empty() ? facts_json(read.replay) : "null";
+    write_out(stdout, "{\"file\":" + json_string(file.c_str(), true) + ",\"result\":" + json_string(word.c_str(), true) +
+                          ",\"verdict\":" + verdict + ",\"replay\":" + replay + "}\n");
   }
   if (any_bad) return exit_bad;
   if (any_damaged) return exit_damaged;
+  if (any_not_replay) return exit_not_replay;
   return any_missing ? exit_no_data : exit_ok;
 }
 
@@ -134,13 +191,13 @@ int export_command(const std::string& file, const std::string& out) {
   return exit_ok;
 }
 
-int picture_command(const std::string& file, const std::string& out) {
-  ReadOutcome read = read_replay_text(file);
-  if (read.status == exit_damaged) {
-    complain(file, read.error);
-    return read.status;
+int picture_command(const std::string& file, const std::string& out, const CodeChoice& choice) {
+  FileReading read = read_file(file, choice);
+  if (!read.error.empty() || read.text.status == exit_damaged) {
+    complain(file, read.error.empty() ? read.text.error : read.error);
+    return exit_damaged;
   }
-  std::string svg = picture_svg(picture_data(std::filesystem::path(file).filename().string(), read));
+  std::string svg = picture_svg(picture_data(std::filesystem::path(file).filename().string(), read.text, read.replay));
 
   std::string target = out.empty() ? file + ".svg" : out;
   bool to_stdout = target == "-";
@@ -154,7 +211,7 @@ int picture_command(const std::string& file, const std::string& out) {
     return exit_damaged;
   }
   if (!to_stdout) std::cout << "wrote the picture to " << target << "\n";
-  return exit_ok;
+  return reading_whole(read.replay) ? exit_ok : exit_not_replay;
 }
 
 int embed_command(const std::string& file, const std::string& lines) {
@@ -174,6 +231,19 @@ int embed_command(const std::string& file, const std::string& lines) {
     return exit_damaged;
   }
 
+  // Only a whole replay of the format the plugin plays takes a section.
+  std::string bytes;
+  std::string unreadable = read_file_bytes(file, &bytes);
+  if (!unreadable.empty()) {
+    complain(file, unreadable);
+    return exit_damaged;
+  }
+  ReplayReading reading = read_replay_reading(bytes);
+  std::string word = reading_word(reading);
+  if (!word.empty()) {
+    complain(file, word + ": nothing embedded");
+    return exit_not_replay;
+  }
   std::FILE* replay = std::fopen(file.c_str(), "r+b");
   if (replay == nullptr) {
     complain(file, std::string("cannot open for writing: ") + std::strerror(errno));

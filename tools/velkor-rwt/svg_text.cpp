@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/velkor-rwt/game_colours.h"
 #include "tools/velkor-rwt/text_bytes.h"
 
 namespace {
@@ -40,14 +41,44 @@ u32 append_game_byte(std::string& out, u8 byte) {
 
 }  // namespace
 
-std::string svg_text(const char* text, u32 max_bytes, u32* glyphs) {
+std::string svg_text(const std::string& text, u32 max_chars, u32* glyphs, bool colours) {
   std::string out;
-  u32 count = 0, i = 0;
-  for (; text[i] != '\0' && i < max_bytes; ++i) count += append_game_byte(out, static_cast<u8>(text[i]));
-  if (text[i] != '\0') {
+  u32 count = 0;
+  bool in_span = false;
+  std::size_t i = 0;
+  for (; i < text.size() && count < max_chars; ++i) {
+    auto byte = static_cast<u8>(text[i]);
+    const char* colour = text_colour(byte);
+    if (colour != nullptr) {
+      if (!colours) continue;
+      if (in_span) out += "</tspan>";
+      out += std::string("<tspan fill=\"") + colour + "\">";
+      in_span = true;
+      continue;
+    }
+    u32 code_point = 0;
+    u32 length = byte > 0x7F ? utf8_sequence(text.c_str() + i, &code_point) : 0;
+    if (length > 0 && code_point > 0x9F && code_point != 0xFFFE && code_point != 0xFFFF) {
+      out.append(text, i, length);
+      i += length - 1;
+      ++count;
+    } else if (byte > 0x7F) {
+      // A C1 control as its code point (as show writes it), a stray byte as itself.
+      bool c1 = length > 0 && code_point <= 0x9F;
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c1 ? code_point : byte);
+      out += escaped;
+      count += 4;
+      if (c1) i += length - 1;
+    } else {
+      count += append_game_byte(out, byte);
+    }
+  }
+  if (i < text.size()) {
     append_utf8(out, 0x2026);  // the ellipsis
     ++count;
   }
+  if (in_span) out += "</tspan>";
   if (glyphs != nullptr) *glyphs = count;
   return out;
 }

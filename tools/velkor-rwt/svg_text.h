@@ -7,12 +7,14 @@
 
 inline constexpr u32 svg_text_whole = 0xFFFFFFFF;
 
-// Game text (8-bit, code page 1252): &, <, >, " and ' as entities; control bytes, 0x7F and the
-// five bytes that code page 1252 leaves undefined as the four characters \xNN, as velkor-rwt
-// show writes them; every other byte as the UTF-8 form of its code-page character. A text
-// longer than max_bytes is cut there and ends in an ellipsis. glyphs, when given, receives the
+// Game text decoded to UTF-8 (as velkor-rwt show decodes it): &, <, >, " and ' as entities; the
+// game's colour bytes, with colours, as a <tspan> of that colour for the text after them
+// (without, left out); other control bytes, 0x7F, C1 controls and any byte that is not
+// well-formed UTF-8 as the four characters \xNN, as show writes them. A text of more than
+// max_chars characters is cut there and ends in an ellipsis. glyphs, when given, receives the
 // number of characters written (an entity counts as one).
-std::string svg_text(const char* text, u32 max_bytes = svg_text_whole, u32* glyphs = nullptr);
+std::string svg_text(const std::string& text, u32 max_chars = svg_text_whole, u32* glyphs = nullptr,
+                     bool colours = false);
 
 // A file name: its well-formed UTF-8 stays (except characters XML forbids or discourages:
 // C1 controls, U+FFFE, U+FFFF), any other byte is written as game text is.

@@ -1,0 +1,21 @@
+#pragma once
+// What velkor-rwt says of the replay itself, before its text section: for people (show) and for
+// machines (the "replay" object of show --json and verify --json).
+#include <string>
+
+#include "tools/velkor-rwt/replay_reading.h"
+
+// "1.20 or older (imploded)", "1.21 or later (zlib)" or "not a replay".
+const char* format_words(ReplayFormat format);
+
+// The game length at the fastest speed, "hh:mm:ss".
+std::string replay_length(u32 frames);
+// The start time as "YYYY-MM-DD hh:mm:ss" (UTC); iso: "YYYY-MM-DDThh:mm:ssZ".
+std::string replay_start(u32 seconds, bool iso);
+
+// Lines for show: the format and anything wrong with the file, then the facts the header gave.
+std::string facts_listing(const ReplayReading& reading);
+
+// {"format": ..., "format_text": ..., "problem": null|"...", "whole": bool, "code_page": ...,
+//  "code_page_guessed": bool, "header": null|{...}, "players": [...]}
+std::string facts_json(const ReplayReading& reading);

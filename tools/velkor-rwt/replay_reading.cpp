@@ -1,0 +1,90 @@
+#include "tools/velkor-rwt/replay_reading.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "replay/text_store.h"
+
+ReplayReading read_replay_reading(const std::string& bytes) {
+  ReplayReading out;
+  out.sections = read_replay_sections(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));
+  out.has_facts = replay_facts(out.sections, &out.facts);
+  return out;
+}
+
+void reading_choose_page(ReplayReading& reading, const CodeChoice& choice) {
+  std::vector<std::string_view> texts;
+  if (reading.has_facts) {
+    texts.push_back(reading.facts.title);
+    texts.push_back(reading.facts.map);
+    texts.push_back(reading.facts.host);
+    for (const ReplayPlayer& player : reading.facts.players) texts.push_back(player.name);
+  }
+  for (u32 i = 0; i < text_store.count; ++i) {
+    const TextEntry* entry = text_store.entries[i];
+    if (!text_entry_is_first_person(entry)) texts.push_back(text_entry_text(entry));
+  }
+  std::vector<std::string_view> legacy;
+  for (std::string_view text : texts)
+    if (!utf8_well_formed(text)) legacy.push_back(text);
+  reading.any_legacy_text = !legacy.empty();
+  reading.page_guessed = choice.automatic;
+  reading.page = choice.automatic ? guess_code_page(legacy) : choice.page;
+}
+
+bool reading_whole(const ReplayReading& reading) {
+  return reading.sections.fault == ReplayFault::none;
+}
+
+bool reading_newer_format(const ReplayReading& reading) {
+  return reading.sections.format == ReplayFormat::zlib;
+}
+
+std::string reading_word(const ReplayReading& reading) {
+  const ReplaySections& s = reading.sections;
+  std::string part = replay_part_name(s.fault_in);
+  switch (s.fault) {
+    case ReplayFault::none:
+      break;
+    case ReplayFault::not_replay:
+      return "not a replay";
+    case ReplayFault::cut_short:
+      return "cut short (the file ends in " + part + ")";
+    case ReplayFault::damaged:
+      return "damaged replay (" + part + " does not unpack or fails its checksum)";
+    case ReplayFault::too_large:
+      return "damaged replay (" + part + " declares more bytes than a game writes)";
+  }
+  if (s.format == ReplayFormat::zlib) return "newer format (1.21 or later), no Velkor section possible";
+  return "";
+}
+
+std::string reading_text(const ReplayReading& reading, const std::string& bytes) {
+  return decode_name(bytes, reading.page);
+}
+
+std::string read_file_bytes(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::string("cannot open: ") + std::strerror(errno);
+  char buffer[65536];
+  std::string error;
+  for (;;) {
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (bytes->size() + got > replay_file_limit) {
+      error = "larger than " + std::to_string(replay_file_limit >> 20) + " MB: not a replay";
+      break;
+    }
+    bytes->append(buffer, got);
+    if (got < sizeof buffer) {
+      if (std::ferror(file)) error = "cannot read the file";
+      break;
+    }
+  }
+  std::fclose(file);
+  if (!error.empty()) bytes->clear();
+  return error;
+}

@@ -1,8 +1,10 @@
 #include "tools/velkor-rwt/svg_text.h"
 
 #include <cstdio>
+#include <string_view>
 
-#include "tools/velkor-rwt/text_bytes.h"
+#include "tools/replay_file/code_page.h"
+#include "tools/replay_file/utf8.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ u32 append_game_byte(std::string& out, u8 byte) {
       break;
   }
   u32 code_point = cp1252_code_point(byte);
-  if (byte < 0x20 || byte == 0x7F || code_point == 0) {
+  // Control characters, also those that 1252's undefined bytes decode to, are shown as bytes.
+  if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
     char escaped[5];
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     out += escaped;
@@ -54,9 +57,10 @@ std::string svg_text(const char* text, u32 max_bytes, u32* glyphs) {
 
 std::string svg_file_name(const char* name) {
   std::string out;
+  const std::string_view all(name);
   for (const char* p = name; *p != '\0'; ++p) {
     u32 code_point = 0;
-    u32 length = static_cast<u8>(*p) > 0x7F ? utf8_sequence(p, &code_point) : 0;
+    u32 length = static_cast<u8>(*p) > 0x7F ? utf8_sequence(all.substr(p - name), &code_point) : 0;
     bool allowed = code_point > 0x9F && code_point != 0xFFFE && code_point != 0xFFFF;
     if (length > 0 && allowed) {
       out.append(p, length);

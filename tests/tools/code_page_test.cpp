@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tools/replay_file/code_page.h"
 #include "tools/replay_file/utf8.h"
+#include "tools/velkor-rwt/console_out.h"
 
 namespace {
 
@@ -194,6 +197,19 @@ TEST(CodePage, TheUserNamesAPageByItsNumberOrAuto) {
     EXPECT_EQ(out, CodePage::cp932);
     EXPECT_FALSE(automatic);
   }
+}
+
+TEST(ConsoleOut, AFileGetsTheUtf8BytesAsTheyAre) {
+  TempDir dir;
+  std::FILE* file = std::fopen(dir.file("out.txt").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("before ", file);
+  const std::string text = "\x03한글 Привет\x07 \xE9\0end\n"s;  // a stray byte and a NUL too
+  write_out(file, text);
+  write_out(file, "");
+  write_out(file, "after");
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(dir.read("out.txt"), "before " + text + "after");
 }
 
 }  // namespace

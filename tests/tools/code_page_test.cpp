@@ -78,7 +78,9 @@ TEST(Utf8, WellFormedTextIsEveryWellFormedSequence) {
       {"\xE2\x82 ok", false},
       {"\xBF", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8_well_formed(c.bytes), c.well_formed) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_well_formed(c.bytes), c.well_formed) << testing::PrintToString(c.bytes);
+  }
 }
 
 struct DecodeCase {
@@ -90,7 +92,8 @@ TEST(CodePage, EachPageDecodesAsWindowsDoes) {
   const std::vector<DecodeCase> cases = {
       {CodePage::cp949, "\xC7\xD1\xB1\xDB", "한글"},
       {CodePage::cp949, "\xC0\xCC\xBF\xB5\xC8\xA3 gg", "이영호 gg"},
-      {CodePage::cp949, "\x8C\x63\xB9\xE6\xB0\xA2\xC7\xCF", "똠방각하"},  // Microsoft's extension, an ASCII trail byte
+      // Microsoft's extension of the Korean standard, here with an ASCII trail byte.
+      {CodePage::cp949, "\x8C\x63\xB9\xE6\xB0\xA2\xC7\xCF", "똠방각하"},
       {CodePage::cp949, "\x5C\x7E", "\\~"},
       {CodePage::cp1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
       {CodePage::cp1251, "\xC2\xE0\xF1\xFF \x88 \xB9", "Вася € №"},
@@ -106,7 +109,8 @@ TEST(CodePage, EachPageDecodesAsWindowsDoes) {
       {CodePage::utf8, "한글 \xF0\x9F\x8E\xAE", "한글 \xF0\x9F\x8E\xAE"},
   };
   for (const DecodeCase& c : cases) {
-    EXPECT_EQ(decode_text(c.bytes, c.page), c.utf8) << code_page_name(c.page) << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decode_text(c.bytes, c.page), c.utf8)
+        << code_page_name(c.page) << " " << testing::PrintToString(c.bytes);
   }
 }
 
@@ -115,24 +119,25 @@ TEST(CodePage, ColourBytesAndBrokenCharactersComeThroughAsWindowsWouldShowThem) 
       {CodePage::cp949, "\x03\xC7\xD1\x07\xB1\xDB", "\x03한\x07글"},
       {CodePage::cp1251, "\x03\xCF\xF0\xE8\xE2\xE5\xF2\x1F", "\x03Привет\x1F"},
       {CodePage::cp1252, "\x03red\x07", "\x03red\x07"},
-      {CodePage::cp949, "gg\xC7", "gg" + fffd},                     // a pair cut by the end
-      {CodePage::cp949, "\xC7\x03red", fffd + "\x03red"},          // a stray lead byte before a colour
+      {CodePage::cp949, "gg\xC7", "gg" + fffd},              // a pair cut by the end
+      {CodePage::cp949, "\xC7\x03red", fffd + "\x03red"},    // a stray lead byte before a colour
       {CodePage::cp932, "\x93\x07\x93\xFA", fffd + "\x07日"},
       {CodePage::cp936, "\xD6\x03\xD6\xD0", fffd + "\x03中"},
-      {CodePage::cp936, "\x81\x30", fffd + "0"},                   // 0x30 follows no lead byte in 936
-      {CodePage::cp949, "\xA2\xE8!", fffd + "!"},                  // a pair 949 leaves unmapped
-      {CodePage::cp932, "\x85\x40!", fffd + "!"},                  // a lead byte with no pair mapped
-      {CodePage::cp949, "\xFF\xC7\xD1", fffd + "한"},              // no character alone
+      {CodePage::cp936, "\x81\x30", fffd + "0"},             // 0x30 follows no lead byte in 936
+      {CodePage::cp949, "\xA2\xE8!", fffd + "!"},            // a pair 949 leaves unmapped
+      {CodePage::cp932, "\x85\x40!", fffd + "!"},            // a lead byte with no pair mapped
+      {CodePage::cp949, "\xFF\xC7\xD1", fffd + "한"},         // no character alone
       {CodePage::utf8, "caf\xE9 ok", "caf" + fffd + " ok"},
-      {CodePage::utf8, "\xE2\x82!", fffd + "!"},                   // one for the cut sequence
+      {CodePage::utf8, "\xE2\x82!", fffd + "!"},             // one for the cut sequence
       {CodePage::utf8, "\xF0\x9F\x8E\x03", fffd + "\x03"},
-      {CodePage::utf8, "\xC0\xAF", fffd + fffd},                   // overlong: no byte starts a sequence
-      {CodePage::utf8, "\xED\xA0\x80", fffd + fffd + fffd},        // a surrogate
+      {CodePage::utf8, "\xC0\xAF", fffd + fffd},             // overlong: no byte starts a sequence
+      {CodePage::utf8, "\xED\xA0\x80", fffd + fffd + fffd},  // a surrogate
       {CodePage::utf8, "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
       {CodePage::utf8, "\x80\xBF\xC2", fffd + fffd + fffd},
   };
   for (const DecodeCase& c : cases) {
-    EXPECT_EQ(decode_text(c.bytes, c.page), c.utf8) << code_page_name(c.page) << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decode_text(c.bytes, c.page), c.utf8)
+        << code_page_name(c.page) << " " << testing::PrintToString(c.bytes);
   }
 }
 
@@ -144,7 +149,9 @@ TEST(CodePage, NamesAreUtf8WhenWellFormedAndElseTheFallbackPage) {
       {CodePage::cp1251, "\xC2\xE0\xF1\xFF", "Вася"},
       {CodePage::cp1252, "\x03Flash\x07", "\x03Flash\x07"},
   };
-  for (const DecodeCase& c : cases) EXPECT_EQ(decode_name(c.bytes, c.page), c.utf8) << testing::PrintToString(c.bytes);
+  for (const DecodeCase& c : cases) {
+    EXPECT_EQ(decode_name(c.bytes, c.page), c.utf8) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(CodePage, GuessFromTheTextsThatAreNotUtf8) {
@@ -160,12 +167,12 @@ TEST(CodePage, GuessFromTheTextsThatAreNotUtf8) {
       {{"\xCF\xF0\xE8\xE2\xE5\xF2", "\xC2\xE0\xF1\xFF", "Player"}, CodePage::cp1251},
       {{"[RuS]\xC4\xEC\xE8\xF2\xF0\xE8\xE9", "\xC0\xEB\xB8\xED\xE0"}, CodePage::cp1251},  // Алёна
       {{"[Team]\xC2\xE0\xF1\xFF", "\xEF\xF0\xE8\xE2\xE5\xF2 \xE2\xF1\xE5\xEC, gl hf"}, CodePage::cp1251},
-      {{"Jos\xE9", "M\xFC" "ller", "\xD1o\xF1o", "H\xE9l\xE8ne"}, CodePage::cp1252},
+      {{"Jos\xE9", "M\xFCller", "\xD1o\xF1o", "H\xE9l\xE8ne"}, CodePage::cp1252},
       {{"caf\xE9"}, CodePage::cp1252},  // a lower-case letter from 0xC0 up, among Latin ones
       {{"Gr\xF6\xDF" "e", "\xC6r\xF8"}, CodePage::cp1252},
       // Korean and Western together: no page but 1252 gives every byte a character.
       {{"\xC0\xCC\xBF\xB5\xC8\xA3", "\xC0\xD3\xBF\xE4\xC8\xAF", "Jos\xE9"}, CodePage::cp1252},
-      {{"\xCF\xF0\xE8\xE2\xE5\xF2", "Jos\xE9", "M\xFC" "ller"}, CodePage::cp1252},  // most are Western
+      {{"\xCF\xF0\xE8\xE2\xE5\xF2", "Jos\xE9", "M\xFCller"}, CodePage::cp1252},  // most are Western
       {{"gl hf", "한글", "Привет"}, CodePage::cp1252},
       {{}, CodePage::cp1252},
   };
@@ -177,7 +184,9 @@ TEST(CodePage, GuessFromTheTextsThatAreNotUtf8) {
 }
 
 TEST(CodePage, TheUserNamesAPageByItsNumberOrAuto) {
-  for (CodePage page : {CodePage::cp1252, CodePage::cp1251, CodePage::cp949, CodePage::cp932, CodePage::cp936}) {
+  const CodePage pages[] = {CodePage::cp1252, CodePage::cp1251, CodePage::cp949, CodePage::cp932,
+                            CodePage::cp936};
+  for (CodePage page : pages) {
     CodePage out = CodePage::utf8;
     bool automatic = true;
     ASSERT_TRUE(parse_code_page(code_page_name(page), &out, &automatic)) << code_page_name(page);

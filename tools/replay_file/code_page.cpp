@@ -163,7 +163,9 @@ bool parse_code_page(std::string_view word, CodePage* out, bool* automatic) {
     *automatic = true;
     return true;
   }
-  for (CodePage page : {CodePage::cp1252, CodePage::cp1251, CodePage::cp949, CodePage::cp932, CodePage::cp936}) {
+  const CodePage named[] = {CodePage::cp1252, CodePage::cp1251, CodePage::cp949, CodePage::cp932,
+                            CodePage::cp936};
+  for (CodePage page : named) {
     if (word == code_page_name(page)) {
       *out = page;
       *automatic = false;

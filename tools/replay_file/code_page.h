@@ -9,16 +9,24 @@
 #include "platform/types.h"
 
 // Windows' numbers of the code pages.
-enum class CodePage : u16 { utf8 = 65001, cp1252 = 1252, cp1251 = 1251, cp949 = 949, cp932 = 932, cp936 = 936 };
+enum class CodePage : u16 {
+  utf8 = 65001,
+  cp1252 = 1252,
+  cp1251 = 1251,
+  cp949 = 949,
+  cp932 = 932,
+  cp936 = 936,
+};
 
 // Whether every sequence in bytes is well-formed UTF-8 (ASCII alone is).
 bool utf8_well_formed(std::string_view bytes);
 
 // bytes decoded as Windows' MultiByteToWideChar decodes them, as UTF-8. What the page does not
 // map becomes U+FFFD: in UTF-8 one for each maximal subpart of an ill-formed sequence; in the
-// double-byte pages one for a pair the page leaves unmapped, or one for a lead byte that no
-// trail byte follows, and the next byte is then decoded on its own (a colour byte after a stray
-// lead byte is kept).
+// double-byte pages one for a pair the page leaves unmapped (the user-defined rows too, which
+// Windows gives private-use code points no font of the game's players draws), or one for a
+// lead byte that no trail byte follows, and the next byte is then decoded on its own (a colour
+// byte after a stray lead byte is kept).
 std::string decode_text(std::string_view bytes, CodePage page);
 
 // A name or chat line: UTF-8 as it is when well-formed, else decoded in the fallback page.

@@ -12,7 +12,7 @@ struct LeadRow {
 };
 
 struct CodePageTable {
-  u16 high[128];  // the bytes 0x80 to 0xFF alone; 0: a lead byte, or none the page maps
+  u16 high[128];           // the bytes 0x80 to 0xFF alone; 0: a lead byte, or none the page maps
   const LeadRow* rows;     // by lead byte from 0x80; null for the single-byte pages
   const u16* code_points;  // of the rows' pairs
   u8 leads[32];            // bitmaps of the lead bytes and of the bytes that may follow them

@@ -6,46 +6,8 @@
 #include "replay/text_store.h"
 #include "tools/velkor-rwt/picture.h"
 #include "tools/velkor-rwt/svg_text.h"
-#include "tools/velkor-rwt/text_bytes.h"
 
 namespace {
-
-TEST(TextBytes, WellFormedUtf8IsTakenAndEverythingElseRefused) {
-  struct Case {
-    std::string bytes;
-    u32 length, code_point;
-  };
-  const std::vector<Case> cases = {
-      {"A", 1, 0x41},
-      {"\xC3\xA9", 2, 0xE9},
-      {"\xE2\x82\xAC", 3, 0x20AC},
-      {"\xF0\x9F\x8E\xAE", 4, 0x1F3AE},
-      {"\xEF\xBF\xBF", 3, 0xFFFF},  // well-formed; whether XML takes it is the SVG writer's matter
-      {"\xE9", 0, 0},               // code page 1252 e acute alone
-      {"\xC3", 0, 0},               // cut by the end of the text
-      {"\xE2\x82", 0, 0},
-      {"\xC0\xAF", 0, 0},  // overlong
-      {"\xE0\x80\xAF", 0, 0},
-      {"\xED\xA0\x80", 0, 0},      // a surrogate
-      {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
-      {"\x80", 0, 0},
-      {"\xFF", 0, 0},
-  };
-  for (const Case& c : cases) {
-    u32 code_point = 0;
-    EXPECT_EQ(utf8_sequence(c.bytes.c_str(), &code_point), c.length) << testing::PrintToString(c.bytes);
-    if (c.length > 0) {
-      EXPECT_EQ(code_point, c.code_point);
-      std::string back;
-      append_utf8(back, code_point);
-      EXPECT_EQ(back, c.bytes);
-    }
-  }
-  EXPECT_EQ(cp1252_code_point(0x80), 0x20ACu);
-  EXPECT_EQ(cp1252_code_point(0x9F), 0x178u);
-  EXPECT_EQ(cp1252_code_point(0xE9), 0xE9u);
-  for (u8 undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(cp1252_code_point(undefined), 0u);
-}
 
 TEST(SvgText, GameTextBecomesCharacterDataXmlAccepts) {
   struct Case {

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "replay/export_format.h"
 #include "replay/text_store.h"
+#include "tools/replay_file/utf8.h"
 #include "tools/velkor-rwt/facts_output.h"
-#include "tools/velkor-rwt/text_bytes.h"
 
 std::string game_time(u32 frame) {
   char time[game_time_size];
@@ -62,10 +63,11 @@ const char* verdict_words(RwtVerdict verdict) {
 
 std::string printable(const char* text) {
   std::string out;
+  const std::string_view all(text);
   for (const char* p = text; *p != '\0'; ++p) {
     auto c = static_cast<unsigned char>(*p);
     u32 code_point = c;
-    u32 length = c > 0x7F ? utf8_sequence(p, &code_point) : 1;
+    u32 length = c > 0x7F ? utf8_sequence(all.substr(static_cast<std::size_t>(p - text)), &code_point) : 1;
     if (length > 1 && code_point > 0x9F) {
       out.append(p, length);
       p += length - 1;
@@ -85,10 +87,11 @@ std::string printable(const char* text) {
 
 std::string json_string(const char* text, bool utf8) {
   std::string out = "\"";
+  const std::string_view all(text);
   for (const char* p = text; *p != '\0'; ++p) {
     auto c = static_cast<unsigned char>(*p);
     u32 code_point = 0;
-    u32 sequence = utf8 && c > 0x7F ? utf8_sequence(p, &code_point) : 0;
+    u32 sequence = utf8 && c > 0x7F ? utf8_sequence(all.substr(p - text), &code_point) : 0;
     if (sequence > 0) {
       out.append(p, sequence);
       p += sequence - 1;

@@ -1,9 +1,11 @@
 #include "tools/velkor-rwt/svg_text.h"
 
 #include <cstdio>
+#include <string_view>
 
+#include "tools/replay_file/code_page.h"
+#include "tools/replay_file/utf8.h"
 #include "tools/velkor-rwt/game_colours.h"
-#include "tools/velkor-rwt/text_bytes.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ u32 append_game_byte(std::string& out, u8 byte) {
       break;
   }
   u32 code_point = cp1252_code_point(byte);
-  if (byte < 0x20 || byte == 0x7F || code_point == 0) {
+  // Control characters, also those that 1252's undefined bytes decode to, are shown as bytes.
+  if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
     char escaped[5];
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     out += escaped;
@@ -57,7 +60,7 @@ std::string svg_text(const std::string& text, u32 max_chars, u32* glyphs, bool c
       continue;
     }
     u32 code_point = 0;
-    u32 length = byte > 0x7F ? utf8_sequence(text.c_str() + i, &code_point) : 0;
+    u32 length = byte > 0x7F ? utf8_sequence(std::string_view(text).substr(i), &code_point) : 0;
     if (length > 0 && code_point > 0x9F && code_point != 0xFFFE && code_point != 0xFFFF) {
       out.append(text, i, length);
       i += length - 1;
@@ -85,9 +88,10 @@ std::string svg_text(const std::string& text, u32 max_chars, u32* glyphs, bool c
 
 std::string svg_file_name(const char* name) {
   std::string out;
+  const std::string_view all(name);
   for (const char* p = name; *p != '\0'; ++p) {
     u32 code_point = 0;
-    u32 length = static_cast<u8>(*p) > 0x7F ? utf8_sequence(p, &code_point) : 0;
+    u32 length = static_cast<u8>(*p) > 0x7F ? utf8_sequence(all.substr(p - name), &code_point) : 0;
     bool allowed = code_point > 0x9F && code_point != 0xFFFE && code_point != 0xFFFF;
     if (length > 0 && allowed) {
       out.append(p, length);

@@ -26,7 +26,8 @@ CHAT = (b"12\tAlice: gl hf\n"
 def make_replays(native, folder):
     """The replays both tools read, made with the native tool."""
     plain = os.path.join(folder, "plain.rep")
-    shutil.copyfile(os.path.join(FIXTURES, "public-replay-1.rep"), plain)
+    shutil.copyfile(os.path.join(FIXTURES, "public-replay-korean-names.rep"), plain)
+    shutil.copyfile(os.path.join(FIXTURES, "public-replay-1-21.rep"), os.path.join(folder, "newer.rep"))
     with open(os.path.join(folder, "chat.txt"), "wb") as f:
         f.write(CHAT)
     good = os.path.join(folder, "good.rep")
@@ -52,6 +53,10 @@ CASES = [
     (["show", "damaged.rep"], [], False),
     (["show", "garbage.rep"], [], False),
     (["show", "missing.rep"], [], False),
+    (["show", "newer.rep"], [], False),
+    (["show", "newer.rep", "--json"], [], False),
+    (["show", "plain.rep", "--codepage", "1251"], [], False),
+    (["verify", "newer.rep", "garbage.rep", "--json"], [], False),
     (["verify", "good.rep", "edited.rep", "plain.rep", "damaged.rep", "missing.rep"], [], False),
     (["verify", "good.rep"], [], False),
     (["export", "good.rep"], ["good.rep.txt"], False),

@@ -9,22 +9,29 @@
 
 namespace {
 
+// Game text arrives decoded (UTF-8, the game's colour bytes kept).
 TEST(SvgText, GameTextBecomesCharacterDataXmlAccepts) {
   struct Case {
     std::string text;
-    std::string svg;
+    std::string svg;         // without colours: a title
+    std::string coloured;    // with them: a label
   };
   const std::vector<Case> cases = {
-      {"gl hf", "gl hf"},
-      {"a&b <c> \"d\" 'e'", "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;"},
-      {"]]>", "]]&gt;"},
-      {"\x01red\x1F\x7F\t\r\n", "\\x01red\\x1F\\x7F\\x09\\x0D\\x0A"},
-      {"caf\xE9 \x80 \x85 \x9F \xA0\xFF", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6 \xC5\xB8 \xC2\xA0\xC3\xBF"},
-      {"\x81\x8D\x8F\x90\x9D", "\\x81\\x8D\\x8F\\x90\\x9D"},
-      {"\xC3\xA9", "\xC3\x83\xC2\xA9"},  // game text is 8-bit, even when it looks like UTF-8
-      {"&#0;", "&amp;#0;"},
+      {"gl hf", "gl hf", "gl hf"},
+      {"a&b <c> \"d\" 'e'", "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;",
+       "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;"},
+      {"]]>", "]]&gt;", "]]&gt;"},
+      {"\x03yellow\x06red", "yellowred", "<tspan fill=\"#dcdc3c\">yellow</tspan><tspan fill=\"#c81818\">red</tspan>"},
+      {"a\x7F\t\r\n\x12", "a\\x7F\\x09\\x0D\\x0A\\x12", "a\\x7F\\x09\\x0D\\x0A\\x12"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xED\x95\x9C", "caf\xC3\xA9 \xE2\x82\xAC \xED\x95\x9C", "caf\xC3\xA9 \xE2\x82\xAC \xED\x95\x9C"},
+      {"\xC2\x81\xC2\x9D", "\\x81\\x9D", "\\x81\\x9D"},  // C1 controls (1252's undefined bytes) as show writes them
+      {"\xE9\xFF", "\\xE9\\xFF", "\\xE9\\xFF"},         // bytes that are no UTF-8 stay visible
+      {"&#0;", "&amp;#0;", "&amp;#0;"},
   };
-  for (const Case& c : cases) EXPECT_EQ(svg_text(c.text.c_str()), c.svg) << testing::PrintToString(c.text);
+  for (const Case& c : cases) {
+    EXPECT_EQ(svg_text(c.text), c.svg) << testing::PrintToString(c.text);
+    EXPECT_EQ(svg_text(c.text, svg_text_whole, nullptr, true), c.coloured) << testing::PrintToString(c.text);
+  }
 }
 
 TEST(SvgText, LongTextIsCutWithAnEllipsisAndCounted) {
@@ -33,8 +40,11 @@ TEST(SvgText, LongTextIsCutWithAnEllipsisAndCounted) {
   EXPECT_EQ(glyphs, 5u);
   EXPECT_EQ(svg_text("abcd", 4, &glyphs), "abcd");
   EXPECT_EQ(glyphs, 4u);
-  EXPECT_EQ(svg_text("<\x01", 4, &glyphs), "&lt;\\x01");
+  EXPECT_EQ(svg_text("\xED\x95\x9C\xEA\xB8\x80\xEB\x82\x98", 2, &glyphs), "\xED\x95\x9C\xEA\xB8\x80\xE2\x80\xA6");
+  EXPECT_EQ(glyphs, 3u) << "a Hangul syllable is one character";
+  EXPECT_EQ(svg_text("<\x12", 4, &glyphs), "&lt;\\x12");
   EXPECT_EQ(glyphs, 5u) << "an entity is one character, an escaped byte four";
+  EXPECT_EQ(svg_text("\x03" "ab", 1, &glyphs, true), "<tspan fill=\"#dcdc3c\">a\xE2\x80\xA6</tspan>");
 }
 
 TEST(SvgText, FileNamesKeepTheirUtf8AndEscapeTheRest) {
@@ -149,11 +159,11 @@ TEST_F(PictureOfStore, ReadsChatRecordsAndTheSlotFromTheStore) {
   text_store_add(5, "~1|2|64|-1|");
   text_store_add(460, "Alice: gl hf");
   text_store_add(900, "~1|2|65|97|");
-  PictureData data = picture_data("game.rep", RwtVerdict::good);
+  PictureData data = picture_data("game.rep", RwtVerdict::good, ReplayReading{});
   EXPECT_EQ(data.verdict, PictureVerdict::good);
   ASSERT_EQ(data.chat.size(), 2u);
   EXPECT_EQ(data.chat[1].frame, 460u);
-  EXPECT_STREQ(data.chat[1].text, "Alice: gl hf");
+  EXPECT_EQ(data.chat[1].text, "Alice: gl hf");
   EXPECT_EQ(data.position_records, 5u);
   EXPECT_EQ(data.unreadable_records, 3u);
   ASSERT_EQ(data.views.size(), 2u);
@@ -176,13 +186,13 @@ TEST_F(PictureOfStore, EachPartSaysWhatIsMissing) {
     std::vector<std::string> present, absent;
   };
   text_store_add(1, "banner");
-  PictureData chat_only = picture_data("chat.rep", RwtVerdict::absent);
+  PictureData chat_only = picture_data("chat.rep", RwtVerdict::absent, ReplayReading{});
   text_store_add(2, "~1|2|3|");
   text_store_add(3, "~1|2|-3|4|");
-  PictureData unreadable = picture_data("unreadable.rep", RwtVerdict::bad);
+  PictureData unreadable = picture_data("unreadable.rep", RwtVerdict::bad, ReplayReading{});
   const std::vector<Case> cases = {
       {"no section",
-       picture_data_without_section("plain.rep"),
+       picture_data_without_section("plain.rep", ReplayReading{}),
        {"No Replay With Text section", "no recorded chat and no first-person records"},
        {"class=\"mark\"", "id=\"hottest\"", "class=\"strip\""}},
       {"chat only",

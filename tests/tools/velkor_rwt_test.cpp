@@ -133,7 +133,7 @@ TEST_F(Tool, EmbedThenShowListsTheLinesOfARealReplay) {
   Outcome json = run({"show", file("game.rep"), "--json"});
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.out.rfind("{\"file\":", 0), 0u);
-  for (const char* part : {"\"verdict\":\"good\"", "{\"frame\":460,\"time\":\"00:00:20\",\"text\":\"Boxer: gl \\u0003hf\"}",
+  for (const char* part : {"\"verdict\":\"good\"", "{\"frame\":460,\"time\":\"00:00:20\",\"text\":\"Boxer: gl \\u0003hf\",\"decoded\":\"Boxer: gl \\u0003hf\"}",
                            "\"first_person\":{\"slot\":2,\"position_records\":2}"})
     EXPECT_NE(json.out.find(part), std::string::npos) << part << " in " << json.out;
 }
@@ -485,7 +485,7 @@ TEST_F(Tool, EmbedRefusesWhatIsNotAWholeReplayOfTheOlderFormat) {
       {"notes.txt", "These are my notes for the final round", "not a replay"},
       {"empty.rep", "", "not a replay"},
       {"cut.rep", fixture("public-replay-cut-short.rep"), "cut short (the file ends in the map's length)"},
-      {"half.rep", korean.substr(0, korean.size() / 2), "cut short (the file ends in the map)"},
+      {"half.rep", korean.substr(0, korean.size() / 2), "cut short (the file ends in the commands)"},
       {"flipped.rep", flipped, "damaged replay (the header does not unpack or fails its checksum)"},
   };
   for (const Case& c : cases) {
@@ -558,8 +558,9 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
     // the last thing show says on standard error as its error.
     Outcome shown = run({"show", "--json", file(c.name)});
     EXPECT_EQ(shown.status, c.status) << c.name;
-    if (c.status == 0)
+    if (c.status == 0) {
       EXPECT_NE(shown.out.find(std::string("\"verdict\":\"") + c.verdict + "\""), std::string::npos) << shown.out;
+    }
     std::string listing = shown.out.substr(0, shown.out.size() - 1);  // its newline
     std::string path = json_string(file(c.name).c_str(), true);
     ASSERT_NE(listing.find(path), std::string::npos) << c.name << ": " << shown.out;
@@ -600,7 +601,7 @@ TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
         "started: 2020-01-13 02:08:08 UTC\n", "length: 00:00:30 (715 frames)\n", "text: UTF-8\n", "players:\n",
         "  u: Terran, team 1, Blue\n", "  Sargas Tribe: Protoss, team 1, Teal, computer\n",
         "\nnewer format (1.21 or later), no Velkor section possible\n"},
-       {"\"format\":\"zlib\"", "\"problem\":null", "\"whole\":true", "\"frames\":715", "\"duration\":\"00:00:30\"",
+       {"\"format\":\"zlib\"", "\"problem\":\"newer format (1.21 or later), no Velkor section possible\"", "\"whole\":true", "\"frames\":715", "\"duration\":\"00:00:30\"",
         "\"start_time\":\"2020-01-13T02:08:08Z\"", "\"type\":{\"id\":2,\"name\":\"Melee\"}",
         "{\"slot_id\":1,\"id\":255,\"type\":\"computer\",\"race\":{\"id\":2,\"name\":\"Protoss\"},\"team\":1,"
         "\"color\":{\"id\":2,\"name\":\"Teal\"},\"observer\":false,\"name\":\"Sargas Tribe\",\"name_bytes\":\"Sargas Tribe\"}",
@@ -671,7 +672,7 @@ TEST_F(Tool, TextInThePlayersAlphabets) {
     show.insert(show.end(), c.arguments.begin(), c.arguments.end());
     Outcome shown = run(show);
     EXPECT_EQ(shown.status, 0) << c.what << shown.err;
-    for (const std::string& part : {"text: " + std::string(c.page) + "\n", "  " + c.name_utf8 + ": Zerg, team 1, Red\n",
+    for (const std::string& part : {"text: " + std::string(c.page) + "\n", "  " + c.name_utf8 + ": Terran, team 1, Red\n",
                                     "00:00:02 " + c.chat_utf8 + "\n"})
       EXPECT_NE(shown.out.find(part), std::string::npos) << c.what << ": " << part << " in\n" << shown.out;
 

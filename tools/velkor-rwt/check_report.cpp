@@ -1,5 +1,6 @@
 #include "tools/velkor-rwt/check_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/velkor-rwt/game_colours.h"
@@ -23,8 +24,8 @@ ReadOutcome read_bytes(const std::string& bytes) {
 }  // namespace
 
 std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
-  ReplayReading reading = read_replay_reading(bytes);
   ReadOutcome read = read_bytes(bytes);
+  ReplayReading reading = read_replay_reading(bytes.substr(0, static_cast<std::size_t>(std::min<u64>(read.game_end, bytes.size()))));
   reading_choose_page(reading, choice);
   int status = reading_whole(reading) ? read.status : exit_not_replay;
   std::string show = json_listing(file_name, read, reading, false);

@@ -105,7 +105,7 @@ std::string facts_listing(const ReplayReading& reading) {
 std::string facts_json(const ReplayReading& reading) {
   const ReplaySections& s = reading.sections;
   const char* format = s.format == ReplayFormat::imploded ? "\"imploded\"" : s.format == ReplayFormat::zlib ? "\"zlib\"" : "null";
-  std::string problem = reading_whole(reading) ? "" : reading_word(reading);
+  std::string problem = reading_word(reading);
   std::string out = std::string("{\"format\":") + format + ",\"format_text\":" + json_string(format_words(s.format)) +
                     ",\"problem\":" + (problem.empty() ? "null" : json_string(problem.c_str())) +
                     ",\"whole\":" + (reading_whole(reading) ? "true" : "false") +

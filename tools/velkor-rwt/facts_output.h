@@ -16,6 +16,7 @@ std::string replay_start(u32 seconds, bool iso);
 // Lines for show: the format and anything wrong with the file, then the facts the header gave.
 std::string facts_listing(const ReplayReading& reading);
 
-// {"format": ..., "format_text": ..., "problem": null|"...", "whole": bool, "code_page": ...,
+// {"format": ..., "format_text": ..., "problem": null or what the file is instead of a whole
+//  replay of the older format (the newer format among them), "whole": bool, "code_page": ...,
 //  "code_page_guessed": bool, "header": null|{...}, "players": [...]}
 std::string facts_json(const ReplayReading& reading);

@@ -12,7 +12,12 @@ struct ReadOutcome {
   int status;         // exit_ok when the store holds the section's entries
   std::string error;  // otherwise what the file gives instead
   RwtReadReport report;
+  u64 game_end = ~u64{0};  // where the section (with its lead) starts: the game's bytes end there
 };
+
+// How many bytes before the payload are the section's lead: 16 when they are all zero, 0 when
+// they belong to the replay (a section written without its lead); -1 on a read error.
+int section_lead_length(std::FILE* file, u64 data_offset);
 
 // Why a file yields no section, in words; "" for found.
 const char* find_error(RwtFind find);

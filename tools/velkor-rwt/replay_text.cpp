@@ -80,9 +80,9 @@ FileReading read_file(const std::string& file, const CodeChoice& choice) {
   std::string bytes;
   out.error = read_file_bytes(file, &bytes);
   if (!out.error.empty()) return out;
-  out.replay = read_replay_reading(bytes);
-  bytes = std::string();
   out.text = read_replay_text(file);
+  if (out.text.game_end < bytes.size()) bytes.resize(static_cast<std::size_t>(out.text.game_end));
+  out.replay = read_replay_reading(bytes);
   reading_choose_page(out.replay, choice);
   return out;
 }
@@ -114,19 +114,19 @@ int show_command(const std::string& file, bool all, bool json, const CodeChoice&
     return exit_damaged;
   }
   int status = file_status(read);
+  std::string out;
   if (json) {
-    write_out(stdout, json_listing(file, read.text, read.replay, all));
-    return status;
-  }
-  std::string out = facts_listing(read.replay) + "\n";
-  if (read.text.status == exit_ok) {
-    out += text_listing(read.text.report.verdict, all, read.replay);
-  } else if (read.replay.sections.format != ReplayFormat::unknown) {
-    std::string word = reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no Velkor section");
-    out += read.text.status == exit_no_data ? word + "\n" : "";
+    out = json_listing(file, read.text, read.replay, all);
+  } else {
+    out = facts_listing(read.replay) + "\n";
+    if (read.text.status == exit_ok) {
+      out += text_listing(read.text.report.verdict, all, read.replay);
+    } else if (read.text.status == exit_no_data && read.replay.sections.format != ReplayFormat::unknown) {
+      out += (reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no Velkor section")) + "\n";
+    }
   }
   write_out(stdout, out);
-  if (status == exit_not_replay && read.replay.sections.format == ReplayFormat::unknown) complain(file, "not a replay");
+  if (read.replay.sections.format == ReplayFormat::unknown) complain(file, "not a replay");
   if (read.text.status != exit_ok) complain(file, read.text.error);
   return status;
 }
@@ -281,23 +281,6 @@ int embed_command(const std::string& file, const std::string& lines) {
   return exit_ok;
 }
 
-namespace {
-
-// How many bytes before the payload are the section's lead: 16 when they are all zero, 0 when
-// they belong to the replay (a section written without its lead); -1 on a read error.
-int lead_length(std::FILE* file, u64 data_offset) {
-  if (data_offset < rwt_lead_size) return 0;
-  if (data_offset - rwt_lead_size > 0x7FFFFFFF) return -1;  // long is 32 bits on some hosts
-  u8 lead[rwt_lead_size];
-  if (std::fseek(file, static_cast<long>(data_offset - rwt_lead_size), SEEK_SET) != 0) return -1;
-  if (std::fread(lead, 1, sizeof lead, file) != sizeof lead) return -1;
-  for (u8 byte : lead)
-    if (byte != 0) return 0;
-  return static_cast<int>(rwt_lead_size);
-}
-
-}  // namespace
-
 int strip_command(const std::string& file) {
   std::FILE* replay = std::fopen(file.c_str(), "rb");
   if (replay == nullptr) {
@@ -306,7 +289,7 @@ int strip_command(const std::string& file) {
   }
   RwtSectionPlace place;
   RwtFind find = rwt_section_locate(replay, &place);
-  int lead = find == RwtFind::found ? lead_length(replay, place.data_offset) : 0;
+  int lead = find == RwtFind::found ? section_lead_length(replay, place.data_offset) : 0;
   std::fclose(replay);
   if (find != RwtFind::found) {
     complain(file, find_error(find));

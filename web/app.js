@@ -97,7 +97,8 @@ function renderFacts(replay, colours) {
     p.append(element('span', 'label', label + ': '));
     return appendGameText(p, text, colours.text);
   };
-  facts.append(row('Title', header.title), row('Map', header.map + ' (' + header.map_width + ' x ' + header.map_height + ')'),
+  if (header.title !== '') facts.append(row('Title', header.title));
+  facts.append(row('Map', header.map + ' (' + header.map_width + ' x ' + header.map_height + ')'),
                element('p', 'fact', 'Game: ' + (header.type.name || 'type ' + header.type.id) + ', ' +
                                     (header.speed.name || 'speed ' + header.speed.id) + ', started ' +
                                     header.start_time.replace('T', ' ').replace('Z', ' UTC') + ', length ' +

@@ -21,36 +21,43 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 import replays  # noqa: E402
 
-CP1252_UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+# The game's colour bytes: they colour what follows them and show no character.
+COLOUR_BYTES = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0E, 0x0F, 0x10, 0x11, 0x15, 0x16, 0x17, 0x18,
+                0x19, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F}
 
 
 def game_text(text):
-    """A report's text (one character a byte) as the page shows it: code page 1252, control
-    bytes and undefined bytes as \\xNN."""
+    """A report's decoded text as the page shows it: colour bytes as colours (no character), other
+    control characters as \\xNN."""
     out = ""
     for ch in text:
-        byte = ord(ch)
-        if byte < 0x20 or byte == 0x7F or byte in CP1252_UNDEFINED:
-            out += "\\x%02X" % byte
-        else:
-            out += bytes([byte]).decode("cp1252")
+        code = ord(ch)
+        if code in COLOUR_BYTES:
+            continue
+        out += "\\x%02X" % code if code < 0x20 or 0x7F <= code <= 0x9F else ch
     return out
 
 
 def tool_view(tool, path):
     """What the page should show for a replay, from velkor-rwt."""
     shown = subprocess.run([tool, "show", "--json", path], capture_output=True)
-    view = {"status": shown.returncode, "lines": [], "picture": None}
+    listing = json.loads(shown.stdout.decode())
+    replay = listing["replay"]
+    view = {"status": shown.returncode, "lines": [], "picture": None,
+            "format": replay["format_text"] + (", " + replay["header"]["engine"]["name"] if replay["header"] else ""),
+            "players": [game_text(p["name"]) for p in replay["players"]]}
     if shown.returncode == 0:
-        listing = json.loads(shown.stdout.decode())
         view["verdict"] = listing["verdict_text"]
-        view["lines"] = [[line["time"], game_text(line["text"])] for line in listing["lines"]]
+    elif shown.returncode == 4 or (shown.returncode == 2 and replay["problem"] is not None):
+        view["verdict"] = replay["problem"]
     elif shown.returncode == 2:
         view["verdict"] = "No Replay With Text section"
     else:
-        view["verdict"] = shown.stderr.decode().split(path + ": ", 1)[1].rstrip("\n")
+        view["verdict"] = shown.stderr.decode().rsplit(path + ": ", 1)[1].rstrip("\n")
+    if listing["verdict"] != "none":
+        view["lines"] = [[line["time"], game_text(line["decoded"])] for line in listing["lines"]]
     if shown.returncode != 3:
-        view["picture"] = subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True, check=True).stdout.decode()
+        view["picture"] = subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True).stdout.decode()
     return view
 
 
@@ -61,6 +68,8 @@ CARDS = """(async () => Promise.all(Array.from(document.querySelectorAll('#resul
   const saved = card.querySelector('.saved');
   return {
     name: card.querySelector('h2').textContent,
+    format: card.querySelector('.facts .format').textContent,
+    players: Array.from(card.querySelectorAll('.player .name'), (name) => name.textContent),
     verdict: card.querySelector('.verdict').textContent,
     saved: saved ? saved.textContent : null,
     lines: Array.from(card.querySelectorAll('.chat tr'), (row) => Array.from(row.cells, (cell) => cell.textContent)),
@@ -104,6 +113,8 @@ def check(condition, what):
 def compare(card, view, name):
     check(card["name"] == name, "name %r, expected %r" % (card["name"], name))
     check(card["verdict"] == view["verdict"], "%s: verdict %r, velkor-rwt %r" % (name, card["verdict"], view["verdict"]))
+    check(card["format"] == view["format"], "%s: format %r, velkor-rwt %r" % (name, card["format"], view["format"]))
+    check(card["players"] == view["players"], "%s: players %r, velkor-rwt %r" % (name, card["players"], view["players"]))
     check(card["lines"] == view["lines"], "%s: lines %r, velkor-rwt %r" % (name, card["lines"][:5], view["lines"][:5]))
     check(card["picture"] == view["picture"], "%s: the picture differs from velkor-rwt picture" % name)
     check(card["drawn"] is (None if view["picture"] is None else True), "%s: the picture was not drawn" % name)
@@ -152,6 +163,13 @@ def main():
         check(kinds["good.rep"] == "Integrity OK" and kinds["edited.rep"].startswith("INTEGRITY ERROR"), kinds)
         check(kinds["plain.rep"] == kinds["truncated.rep"] == "No Replay With Text section", kinds)
         check(kinds["oversized.rep"] == "damaged section: its size is larger than the file", kinds)
+        check(kinds["newer.rep"] == "newer format (1.21 or later), no Velkor section possible", kinds)
+        check(kinds["garbage.rep"] == kinds["notes.txt"] == "not a replay", kinds)
+        check(kinds["cut.rep"] == "cut short (the file ends in the commands)", kinds)
+        alphabets = {n: (views[n]["players"][0], views[n]["lines"][-1][1]) for n, _, _ in replays.ALPHABETS}
+        check(alphabets == {"cyrillic.rep": ("Иван", "привет всем"), "western.rep": ("René", "gl à tous"),
+                            "utf8.rep": ("Иван", "привет всем жёлтый")}, alphabets)
+        check(views["plain.rep"]["players"][0] == "똥대가리골리앗", views["plain.rep"]["players"])
         check(cards[0]["saved"] == "Saved by Boxer with Velkor 1.0.0.0", cards[0]["saved"])
         hour = cards[names.index("hour.rep")]
         check(len(hour["lines"]) == 1 + replays.HOUR_FRAMES // 165 and "position records: 82800" in

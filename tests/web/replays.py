@@ -1,23 +1,63 @@
-"""The replays of the web checker's test and benchmark, made with velkor-rwt embed from the real
-replay of the test fixtures."""
+"""The replays of the web checker's test and benchmark, made with velkor-rwt embed from a real
+replay of the test fixtures (of the format 1.14 writes) or from small replays written here."""
 import os
+import struct
 import subprocess
+import zlib
 
-FIXTURE = os.path.join(os.path.dirname(__file__), "..", "fixtures", "public-replay-1.rep")
+FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures")
+FIXTURE = os.path.join(FIXTURES, "public-replay-korean-names.rep")
+NEWER = os.path.join(FIXTURES, "public-replay-1-21.rep")
 HOUR_FRAMES = 82800  # an hour at 23 frames a second
 
 HOSTILE_LINES = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
                  '"><svg onload=alert(3)>', "<b>bold</b> & &amp; ]]> <!-- x -->"]
 
 
+# (file, a player's name, a chat line) as stored
+ALPHABETS = [("cyrillic.rep", b"\xc8\xe2\xe0\xed", b"\xef\xf0\xe8\xe2\xe5\xf2 \xe2\xf1\xe5\xec"),
+             ("western.rep", b"Ren\xe9", b"gl \xe0 tous"),
+             ("utf8.rep", "Иван".encode(), "привет всем \x03жёлтый".encode())]
+
+
 def lines_file(entries):
-    return "".join("%d\t%s\n" % (frame, text) for frame, text in entries).encode("latin-1")
+    return b"".join(b"%d\t%s\n" % (frame, text if isinstance(text, bytes) else text.encode("latin-1"))
+                    for frame, text in entries)
 
 
-def embed(tool, folder, name, entries):
+def section(data):
+    """One section of a replay, its one chunk stored: the complement of its CRC-32, the count, the
+    chunk's length and the bytes."""
+    return struct.pack("<III", zlib.crc32(data) ^ 0xFFFFFFFF, 1, len(data)) + data
+
+
+def small_replay(names):
+    """A replay of the older format with these player names (bytes), stored chunks, no commands."""
+    header = bytearray(633)
+    header[0] = 1
+    struct.pack_into("<I", header, 1, 460)
+    struct.pack_into("<HH", header, 0x34, 64, 64)
+    header[0x3A] = 6
+    struct.pack_into("<H", header, 0x3C, 2)
+    header[0x61:0x61 + 8] = b"Stand-in"
+    for i, name in enumerate(names):
+        at = 0xA1 + 36 * i
+        struct.pack_into("<H", header, at, i)
+        header[at + 4], header[at + 8], header[at + 9], header[at + 10] = i, 2, i % 3, i + 1
+        header[at + 11:at + 11 + len(name)] = name
+        struct.pack_into("<I", header, 0x251 + 4 * i, i)
+    chk = b"VER " + struct.pack("<IH", 2, 205)
+    return (section(b"reRS") + section(bytes(header)) + section(struct.pack("<I", 0)) +
+            section(struct.pack("<I", len(chk))) + section(chk))
+
+
+def embed(tool, folder, name, entries, replay=None):
     path = os.path.join(folder, name)
-    with open(FIXTURE, "rb") as source, open(path, "wb") as out:
-        out.write(source.read())
+    with open(path, "wb") as out:
+        if replay is None:
+            with open(FIXTURE, "rb") as source:
+                replay = source.read()
+        out.write(replay)
     lines = os.path.join(folder, name + ".lines")
     with open(lines, "wb") as out:
         out.write(lines_file(entries))
@@ -69,9 +109,12 @@ def make_all(tool, folder):
     cases = {
         "edited.rep": edited,
         "plain.rep": plain,
+        "newer.rep": open(NEWER, "rb").read(),
         "truncated.rep": saved[:-5],
-        "oversized.rep": saved[:100] + saved[-16:],  # the footer claims more than the file holds
+        "cut.rep": plain[:len(plain) // 2],
+        "oversized.rep": plain + struct.pack("<IIII", 0x7FFFFFF0, 0x52575420, 7, 0x28071982),  # more than the file holds
         "garbage.rep": bytes((i * 2654435761 >> 13) & 0xFF for i in range(3000)),
+        "notes.txt": b"These are my notes for the final round",
     }
     for name, data in cases.items():
         paths[name] = os.path.join(folder, name)
@@ -83,6 +126,10 @@ def make_all(tool, folder):
     paths["hostile.rep"] = embed(tool, folder, "hostile.rep", hostile)
     named = "<img src=x onerror=alert(5)>.rep"
     paths[named] = embed(tool, folder, named, hostile)
+    # The players' alphabets: names and chat in code pages 1251 and 1252 and in UTF-8.
+    for name, player, chat in ALPHABETS:
+        paths[name] = embed(tool, folder, name, [(1, "Replay saved by Bob with Velkor 1.0.0.0"), (50, chat)],
+                            small_replay([player, b"Bob"]))
     paths["sample.rep"] = embed(tool, folder, "sample.rep", sample_entries())
     paths["hour.rep"] = make_hour(tool, folder)
     return paths

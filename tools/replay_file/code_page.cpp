@@ -111,7 +111,8 @@ CodePage guess_code_page(const std::vector<std::string_view>& texts) {
       rest.remove_prefix(length > 0 ? length : 1);
       if (code_point == replacement) korean = false;
       if (code_point >= 0x80) ++beyond_ascii;
-      if (code_point >= 0xAC00 && code_point <= 0xD7A3) ++hangul;
+      // Syllables, and the letters alone (Korean players' short names and titles use them).
+      if ((code_point >= 0xAC00 && code_point <= 0xD7A3) || (code_point >= 0x3131 && code_point <= 0x318E)) ++hangul;
     }
     // A Cyrillic word is high bytes throughout; a Western one has its accented letters among
     // Latin ones. Words are runs of Latin letters and bytes above 0x7F.

@@ -34,8 +34,8 @@ std::string decode_name(std::string_view bytes, CodePage fallback);
 
 // The code page that a replay's texts which are not UTF-8 (names, chat, map name, game title)
 // were most likely written in: 949 when they all decode under 949 and most of their characters
-// beyond ASCII are Hangul syllables; 1251 when most of their words with bytes above 0x7F are
-// made of such bytes alone (Cyrillic words, where Western ones have accented letters among Latin
+// beyond ASCII are Hangul (syllables or letters); 1251 when most of their words with bytes above
+// 0x7F are made of such bytes alone (Cyrillic words, where Western ones have accented letters among Latin
 // ones) and lower-case Cyrillic bytes (0xE0 to 0xFF) outnumber capitals (0xC0 to 0xDF) there;
 // else 1252, also when every text is UTF-8.
 CodePage guess_code_page(const std::vector<std::string_view>& texts);

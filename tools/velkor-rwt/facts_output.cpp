@@ -82,7 +82,7 @@ std::string facts_listing(const ReplayReading& reading) {
   if (!problem.empty() && reading.sections.format != ReplayFormat::unknown) out += "problem: " + problem + "\n";
   if (!reading.has_facts) return out;
   const ReplayFacts& f = reading.facts;
-  out += "title: " + printable_text(reading, f.title) + "\n";
+  if (!f.title.empty()) out += "title: " + printable_text(reading, f.title) + "\n";
   out += "map: " + printable_text(reading, f.map) + " (" + std::to_string(f.map_width) + " x " +
          std::to_string(f.map_height) + ")\n";
   out += "game: " + code_or_name(game_type_name(f.game_type), f.game_type, "type") + ", " +

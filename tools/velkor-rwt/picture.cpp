@@ -409,7 +409,7 @@ PictureFacts picture_facts(const ReplayReading& reading) {
   if (!reading.has_facts) return facts;
   const ReplayFacts& f = reading.facts;
   auto named = [](const char* name, u32 code) { return name[0] != '\0' ? std::string(name) : std::to_string(code); };
-  facts.rows.push_back("Title: " + reading_text(reading, f.title));
+  if (!f.title.empty()) facts.rows.push_back("Title: " + reading_text(reading, f.title));
   facts.rows.push_back("Map: " + reading_text(reading, f.map) + " (" + std::to_string(f.map_width) + " x " +
                        std::to_string(f.map_height) + ")");
   facts.rows.push_back("Game: " + named(game_type_name(f.game_type), f.game_type) + ", " +

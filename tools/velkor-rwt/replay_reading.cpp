@@ -32,7 +32,24 @@ void reading_choose_page(ReplayReading& reading, const CodeChoice& choice) {
     if (!utf8_well_formed(text)) legacy.push_back(text);
   reading.any_legacy_text = !legacy.empty();
   reading.page_guessed = choice.automatic;
-  reading.page = choice.automatic ? guess_code_page(legacy) : choice.page;
+  if (!choice.automatic) {
+    reading.page = choice.page;
+    return;
+  }
+  // Each text votes with its own guess, so that a Western chat line does not turn the Korean
+  // names of its replay into Western letters; a tie goes to the guess over all of them.
+  CodePage all = guess_code_page(legacy);
+  const CodePage pages[] = {CodePage::cp949, CodePage::cp1251, CodePage::cp1252};
+  u32 votes[3] = {};
+  for (std::string_view text : legacy) {
+    CodePage own = guess_code_page({text});
+    for (u32 i = 0; i < 3; ++i) votes[i] += own == pages[i] ? 1 : 0;
+  }
+  u32 best = 0;
+  while (best < 2 && pages[best] != all) ++best;
+  for (u32 i = 0; i < 3; ++i)
+    if (votes[i] > votes[best]) best = i;
+  reading.page = pages[best];
 }
 
 bool reading_whole(const ReplayReading& reading) {
@@ -63,7 +80,13 @@ std::string reading_word(const ReplayReading& reading) {
 }
 
 std::string reading_text(const ReplayReading& reading, const std::string& bytes) {
-  return decode_name(bytes, reading.page);
+  std::string text = decode_name(bytes, reading.page);
+  // A guessed double-byte page that a text does not fit (a lone Western letter among Korean
+  // names): that text is read as the Western page instead of losing its letters.
+  if (reading.page_guessed && reading.page == CodePage::cp949 && text.find("\xEF\xBF\xBD") != std::string::npos &&
+      !utf8_well_formed(bytes))
+    return decode_text(bytes, CodePage::cp1252);
+  return text;
 }
 
 std::string read_file_bytes(const std::string& path, std::string* bytes) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/replay_file/crc32.h"
+#include "tools/replay_file/replay_commands.h"
 #include "tools/replay_file/unpack.h"
 
 namespace {
@@ -126,6 +127,10 @@ const char* replay_part_name(ReplayPart part) {
   return "";
 }
 
+bool replay_part_plural(ReplayPart part) {
+  return part == ReplayPart::commands || part == ReplayPart::names || part == ReplayPart::tagged;
+}
+
 ReplaySections read_replay_sections(const u8* bytes, u32 size) {
   ReplaySections r;
   Cursor in{bytes, size, 0};
@@ -160,8 +165,15 @@ ReplaySections read_replay_sections(const u8* bytes, u32 size) {
   r.end = in.at;
   u32 length = 0;
   if (!read_length(r, in, ReplayPart::commands_length, ReplayPart::commands, replay_commands_limit, &length)) return r;
+  u32 commands_at = in.at;
   if (!read_part(r, in, ReplayPart::commands, length, r.commands)) return r;
   r.has_commands = true;
+  CommandWalk walk = walk_commands(r.commands);
+  if (walk.fault != CommandFault::none) {
+    r.fault_detail = std::string(command_fault_words(walk.fault)) + " (at byte " + std::to_string(walk.offset) + ")";
+    fail(r, ReplayFault::damaged, ReplayPart::commands, commands_at);
+    return r;
+  }
   r.end = in.at;
   if (!read_length(r, in, ReplayPart::map_length, ReplayPart::map, replay_map_limit, &length)) return r;
   if (!read_part(r, in, ReplayPart::map, length, r.map)) return r;

@@ -22,7 +22,8 @@ enum class ReplayFault : u8 {
   none,
   not_replay,  // the file does not start as a replay does
   cut_short,   // the file ends inside the part named by `fault_in`
-  damaged,     // that part does not unpack, or its checksum does not match
+  damaged,     // that part does not unpack, its checksum does not match, or (the commands) their
+               // frame blocks are not a game's (`fault_detail` says how)
   too_large,   // that part declares more bytes than any game writes
 };
 
@@ -46,7 +47,8 @@ struct ReplaySections {
   ReplayFormat format = ReplayFormat::unknown;
   ReplayFault fault = ReplayFault::none;
   ReplayPart fault_in = ReplayPart::id;
-  u32 fault_offset = 0;  // where in the file the faulty part starts
+  u32 fault_offset = 0;      // where in the file the faulty part starts
+  std::string fault_detail;  // what is wrong inside a part that did unpack
   // Each holds the part's bytes once it was read whole and its checksum matched; those before a
   // fault are kept, so a replay cut off in its map still tells its header.
   std::vector<u8> header, commands, map, names;
@@ -59,3 +61,5 @@ ReplaySections read_replay_sections(const u8* bytes, u32 size);
 
 // "the id", "the header", "the commands' length", ... for messages.
 const char* replay_part_name(ReplayPart part);
+// Whether that name takes a plural verb ("the commands do").
+bool replay_part_plural(ReplayPart part);

@@ -71,7 +71,9 @@ std::string reading_word(const ReplayReading& reading) {
     case ReplayFault::cut_short:
       return "cut short (the file ends in " + part + ")";
     case ReplayFault::damaged:
-      return "damaged replay (" + part + " does not unpack or fails its checksum)";
+      if (!s.fault_detail.empty()) return "damaged replay (" + part + ": " + s.fault_detail + ")";
+      return "damaged replay (" + part +
+             (replay_part_plural(s.fault_in) ? " do not unpack or fail their checksum)" : " does not unpack or fails its checksum)");
     case ReplayFault::too_large:
       return "damaged replay (" + part + " declares more bytes than a game writes)";
   }

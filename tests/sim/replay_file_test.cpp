@@ -111,13 +111,15 @@ TEST(SimReplayFile, ReadsPastThePluginsTextAndRefusesWhatIsNoWholeReplay) {
   EXPECT_FALSE(sim::replay_read(dir.file("missing.rep"), &read));
 }
 
-// The plugin's check block covers a replay's first 512 bytes: who played, for how long and who
-// saved it must all change them.
-TEST(SimReplayFile, EachGameChangesTheFirst512Bytes) {
+// The plugin's check block covers a replay's first 512 bytes, of which bytes 4 to 507 reach the
+// compared words: who played, for how long and who saved it must all change those.
+std::string checked_bytes(const std::string& replay) { return replay.substr(4, 504); }
+
+TEST(SimReplayFile, EachGameChangesTheBytesTheCheckCovers) {
   TempDir dir;
   ASSERT_TRUE(sim::replay_write(dir.file("game.rep"), a_game()));
-  std::string first = dir.read("game.rep").substr(0, 512);
-  ASSERT_EQ(first.size(), 512u);
+  ASSERT_GE(dir.read("game.rep").size(), 512u);
+  std::string first = checked_bytes(dir.read("game.rep"));
   struct Case {
     const char* change;
     void (*apply)(sim::ReplayFile&);
@@ -132,7 +134,7 @@ TEST(SimReplayFile, EachGameChangesTheFirst512Bytes) {
     sim::ReplayFile game = a_game();
     c.apply(game);
     ASSERT_TRUE(sim::replay_write(dir.file("other.rep"), game));
-    EXPECT_NE(dir.read("other.rep").substr(0, 512), first) << c.change;
+    EXPECT_NE(checked_bytes(dir.read("other.rep")), first) << c.change;
   }
 }
 

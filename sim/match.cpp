@@ -152,7 +152,7 @@ bool start_replay(const std::string& path) {
   std::string full = game_path(path);
   ReplayFile replay;
   if (!replay_read(full, &replay) || full.size() >= game::replay_file_path.size) {
-    say("replay " + path + ": not a replay of the stand-in");
+    say("replay " + path + ": not a whole replay");
     return false;
   }
   watched = replay;

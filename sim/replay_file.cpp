@@ -4,45 +4,83 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tools/replay_file/replay_facts.h"
+#include "tools/replay_file/replay_sections.h"
+#include "tools/replay_file/replay_write.h"
 
 namespace sim {
 
 namespace {
 
-constexpr char magic[8] = {'S', 'C', 'S', 'I', 'M', 'R', 'E', 'P'};
-constexpr u32 player_record = 28;  // u32 id, then the name in 24 bytes
-constexpr u32 players_at = 16;
+constexpr u32 block_head = 5;  // u32 frame, u8 size
+constexpr u32 block_room = 255;
+constexpr u32 spare_at = 0x0C;  // ReplayPlan::spare in the header
 
-void put32(std::vector<u8>& out, u32 at, u32 value) { std::memcpy(out.data() + at, &value, 4); }
-u32 get32(const std::vector<u8>& in, u32 at) {
-  u32 value;
-  std::memcpy(&value, in.data() + at, 4);
-  return value;
+void put32(std::vector<u8>& out, u32 value) {
+  for (u32 i = 0; i < 4; ++i) out.push_back(static_cast<u8>(value >> (8 * i)));
+}
+
+u32 get32(const u8* in) {
+  return static_cast<u32>(in[0]) | static_cast<u32>(in[1]) << 8 | static_cast<u32>(in[2]) << 16 |
+         static_cast<u32>(in[3]) << 24;
+}
+
+// The game's command stream: frame blocks of u32 frame, u8 size and that many bytes, each
+// command in them its player's slot byte and then the command. The stand-in writes one command
+// a block, since it knows no command's length to tell two of a block apart when it reads them.
+bool command_stream(const std::vector<ReplayCommand>& commands, std::vector<u8>* out) {
+  for (const ReplayCommand& command : commands) {
+    if (command.bytes.empty() || command.bytes.size() + 1 > block_room) return false;
+    put32(*out, command.frame);
+    out->push_back(static_cast<u8>(command.bytes.size() + 1));
+    out->push_back(static_cast<u8>(command.slot));
+    out->insert(out->end(), command.bytes.begin(), command.bytes.end());
+  }
+  return true;
+}
+
+// Blocks up to the first that does not fit the stream or holds no command of one of the eight
+// players.
+std::vector<ReplayCommand> read_commands(const std::vector<u8>& stream) {
+  std::vector<ReplayCommand> commands;
+  for (std::size_t at = 0; at + block_head <= stream.size();) {
+    u32 size = stream[at + 4];
+    if (size < 2 || at + block_head + size > stream.size() || stream[at + block_head] > 7) break;
+    const u8* command = stream.data() + at + block_head + 1;
+    commands.push_back(
+        {get32(stream.data() + at), stream[at + block_head], std::vector<u8>(command, command + size - 1)});
+    at += block_head + size;
+  }
+  return commands;
+}
+
+ReplayPlan plan_of(const ReplayFile& replay) {
+  ReplayPlan plan;
+  plan.frames = replay.frames;
+  // The seats up to the last player taken: each slot in the seat of its number with its id
+  // (a slot's id in the stand-in's games), an empty slot's seat left empty as the game leaves it.
+  u32 seats = 0;
+  for (u32 slot = 0; slot < 8; ++slot)
+    if (replay.players[slot].id != replay_no_player) seats = slot + 1;
+  for (u32 slot = 0; slot < seats; ++slot) {
+    const ReplayPlayer& player = replay.players[slot];
+    bool seated = player.id != replay_no_player;
+    // Terrans of one team, in the colour of their slot: the stand-in knows no more of them.
+    plan.players.push_back(
+        {seated ? player.name : std::string(), 1, 1, seated ? PlayerKind::human : PlayerKind::none, slot});
+  }
+  // The player who saved the replay is the stand-in's own: it goes into header bytes that no
+  // reader gives a meaning, so that the replay stays one the game could have written.
+  for (u32 i = 0; i < 4; ++i) plan.spare[i] = static_cast<u8>(replay.saved_by_slot >> (8 * i));
+  return plan;
 }
 
 }  // namespace
 
 bool replay_write(const std::string& path, const ReplayFile& replay) {
-  std::vector<u8> bytes(replay_header_size, 0);
-  std::memcpy(bytes.data(), magic, sizeof magic);
-  put32(bytes, 8, replay.frames);
-  put32(bytes, 12, replay.saved_by_slot);
-  for (u32 slot = 0; slot < 8; ++slot) {
-    u32 at = players_at + slot * player_record;
-    put32(bytes, at, replay.players[slot].id);
-    std::strncpy(reinterpret_cast<char*>(bytes.data() + at + 4), replay.players[slot].name.c_str(), 23);
-  }
-  // The rest of the header is the game's own data: varied, so that the check block covers it.
-  for (u32 i = players_at + 8 * player_record; i < replay_header_size; ++i)
-    bytes[i] = static_cast<u8>(i * 31 + replay.frames);
-  for (const ReplayCommand& command : replay.commands) {
-    u8 head[6];
-    std::memcpy(head, &command.frame, 4);
-    head[4] = static_cast<u8>(command.slot);
-    head[5] = static_cast<u8>(command.bytes.size());
-    bytes.insert(bytes.end(), head, head + 6);
-    bytes.insert(bytes.end(), command.bytes.begin(), command.bytes.end());
-  }
+  ReplayPlan plan = plan_of(replay);
+  if (!command_stream(replay.commands, &plan.commands)) return false;
+  std::string bytes = replay_file_bytes(plan);
   std::FILE* file = plat::file_open(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -56,27 +94,16 @@ bool replay_read(const std::string& path, ReplayFile* replay) {
   u8 chunk[4096];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
   std::fclose(file);
-  if (bytes.size() < replay_header_size || std::memcmp(bytes.data(), magic, sizeof magic) != 0) return false;
+  // What follows the game's sections (the plugin's text) is no concern of the game's reader.
+  ReplaySections sections = read_replay_sections(bytes.data(), static_cast<u32>(bytes.size()));
+  ReplayFacts facts{};
+  if (sections.fault != ReplayFault::none || !sections.has_commands || !replay_facts(sections, &facts)) return false;
   *replay = ReplayFile{};
-  replay->frames = get32(bytes, 8);
-  replay->saved_by_slot = get32(bytes, 12);
-  for (u32 slot = 0; slot < 8; ++slot) {
-    u32 at = players_at + slot * player_record;
-    replay->players[slot].id = get32(bytes, at);
-    replay->players[slot].name.assign(reinterpret_cast<const char*>(bytes.data() + at + 4), strnlen(reinterpret_cast<const char*>(bytes.data() + at + 4), 24));
-  }
-  // Command blocks, up to whatever follows them (a text section, say).
-  for (std::size_t at = replay_header_size; at + 6 <= bytes.size();) {
-    ReplayCommand command;
-    std::memcpy(&command.frame, bytes.data() + at, 4);
-    command.slot = bytes[at + 4];
-    std::size_t size = bytes[at + 5];
-    if (command.slot > 7 || size == 0 || at + 6 + size > bytes.size() || command.frame > replay->frames) break;
-    command.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 6),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 6 + size));
-    replay->commands.push_back(std::move(command));
-    at += 6 + size;
-  }
+  replay->frames = facts.frames;
+  for (u32 i = 0; i < 4; ++i) replay->saved_by_slot |= static_cast<u32>(sections.header[spare_at + i]) << (8 * i);
+  for (const ::ReplayPlayer& player : facts.players)
+    if (player.index < 8) replay->players[player.index] = {player.id, player.name};
+  replay->commands = read_commands(sections.commands);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in's replay files: a header of 512 bytes with the players of the game that saved
-// it, then a body with the game's command blocks.
+// The stand-in's replay files, in the game's own format of 1.14 (tools/replay_file): the header
+// with the players of the game that saved it, then the game's command stream.
 #include <string>
 #include <vector>
 
@@ -8,17 +8,17 @@
 
 namespace sim {
 
-inline constexpr u32 replay_header_size = 512;
+inline constexpr u32 replay_no_player = 0xFFFFFFFF;
 
 struct ReplayPlayer {
-  u32 id = 0xFFFFFFFF;  // empty
+  u32 id = replay_no_player;  // an empty slot
   std::string name;
 };
 
 struct ReplayCommand {
   u32 frame;
   u32 slot;
-  std::vector<u8> bytes;
+  std::vector<u8> bytes;  // the command id, then its data
 };
 
 struct ReplayFile {
@@ -28,8 +28,9 @@ struct ReplayFile {
   std::vector<ReplayCommand> commands;
 };
 
+// False when the file cannot be written or a command is too long for the game's blocks.
 bool replay_write(const std::string& path, const ReplayFile& replay);
-// False when the file cannot be read or is no replay of the stand-in.
+// False when the file cannot be read or is no whole replay of the game.
 bool replay_read(const std::string& path, ReplayFile* replay);
 
 }  // namespace sim

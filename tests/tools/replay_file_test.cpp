@@ -206,4 +206,19 @@ TEST(ReplayWrite, WhatTheWriterWritesReadsBackWhole) {
   EXPECT_STREQ(race_name(f.players[1].race), "Protoss");
 }
 
+TEST(ReplayWrite, AnEmptySeatKeepsTheSeatsAfterItInPlace) {
+  ReplayPlan plan;
+  plan.players = {{"", 1, 1, PlayerKind::none, 0}, {"Alice", 0, 1, PlayerKind::human, 1},
+                  {"", 1, 1, PlayerKind::none, 2}, {"Bob", 2, 1, PlayerKind::human, 3}};
+  ReplayFacts f{};
+  ASSERT_TRUE(replay_facts(read(replay_file_bytes(plan)), &f));
+  EXPECT_EQ(f.host, "Alice");
+  ASSERT_EQ(f.players.size(), 2u);
+  EXPECT_EQ(f.players[0].index, 1);
+  EXPECT_EQ(f.players[0].id, 1);
+  EXPECT_EQ(f.players[1].index, 3);
+  EXPECT_EQ(f.players[1].id, 3);
+  EXPECT_EQ(f.players[1].name, "Bob");
+}
+
 }  // namespace

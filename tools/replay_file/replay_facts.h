@@ -14,7 +14,7 @@
 
 inline constexpr u32 replay_frame_ms = 42;  // one frame at the fastest speed, the one games use
 
-enum class PlayerKind : u8 { computer = 1, human = 2 };
+enum class PlayerKind : u8 { none = 0, computer = 1, human = 2 };  // none: a seat nobody took
 
 struct ReplayPlayer {
   u8 index;     // place among the header's twelve

@@ -72,13 +72,16 @@ std::string replay_file_bytes(const ReplayPlan& plan) {
   header[0x3A] = 6;  // fastest
   put(header, 0x3C, plan.game_type, 2);
   put(header, 0x3E, 1, 2);
-  put_text(header, 0x48, plan.players.empty() ? std::string() : plan.players[0].name, 24);
+  auto host = std::find_if(plan.players.begin(), plan.players.end(),
+                           [](const ReplayPlanPlayer& p) { return p.kind != PlayerKind::none; });
+  put_text(header, 0x48, host == plan.players.end() ? std::string() : host->name, 24);
   put_text(header, 0x61, plan.map, 26);
   for (u32 i = 0; i < 12; ++i) {
     u32 at = 0xA1 + 36 * i;
     put(header, at, i < 8 ? i : 0, 2);
-    header[at + 4] = i < plan.players.size() ? static_cast<u8>(i) : 0xFF;
-    if (i >= plan.players.size()) continue;
+    bool seated = i < plan.players.size() && plan.players[i].kind != PlayerKind::none;
+    header[at + 4] = seated ? static_cast<u8>(i) : 0xFF;
+    if (!seated) continue;
     const ReplayPlanPlayer& p = plan.players[i];
     header[at + 8] = static_cast<u8>(p.kind);
     header[at + 9] = p.race;

@@ -23,7 +23,7 @@ struct ReplayPlan {
   std::string title, map = "Stand-in";  // at most 27 and 25 bytes
   u16 map_width = 64, map_height = 64;
   u16 game_type = 2;                     // Melee
-  std::vector<ReplayPlanPlayer> players;  // in the header's first seats; at most 12
+  std::vector<ReplayPlanPlayer> players;  // in the header's first seats (none for an empty one); at most 12
   std::array<u8, 12> spare{};             // header bytes 0x0C-0x17, which no reader gives a meaning
   std::vector<u8> commands;               // frame blocks as the game writes them
   std::vector<u8> map_data;               // a CHK; a small one of the map's size when empty

@@ -85,7 +85,7 @@ void BM_ReadAndDrawHour(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     RwtVerdict verdict = read_hour();
-    std::string svg = picture_svg(picture_data("hour.rep", verdict));
+    std::string svg = picture_svg(picture_data("hour.rep", verdict, ReplayReading{}));
     bytes = svg.size();
     benchmark::DoNotOptimize(svg.data());
   }
@@ -98,7 +98,7 @@ void BM_DrawHour(benchmark::State& state) {
   hour_replay();
   RwtVerdict verdict = read_hour();
   for (auto _ : state) {
-    std::string svg = picture_svg(picture_data("hour.rep", verdict));
+    std::string svg = picture_svg(picture_data("hour.rep", verdict, ReplayReading{}));
     benchmark::DoNotOptimize(svg.data());
   }
 }

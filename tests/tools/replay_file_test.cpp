@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/tools/command_stream.h"
 #include "tools/replay_file/crc32.h"
+#include "tools/replay_file/replay_commands.h"
 #include "tools/replay_file/replay_facts.h"
 #include "tools/replay_file/replay_sections.h"
 #include "tools/replay_file/replay_write.h"
@@ -190,7 +192,7 @@ TEST(ReplayWrite, WhatTheWriterWritesReadsBackWhole) {
   plan.start_time = 1700000000;
   plan.title = "Final";
   plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 2, 2, PlayerKind::human, 1}};
-  plan.commands.assign(20000, 0x5A);  // three chunks
+  plan.commands = chat_command_stream(std::string(20000, 'Z'));  // three chunks
   std::string bytes = replay_file_bytes(plan);
   ReplaySections r = read(bytes);
   ASSERT_EQ(r.fault, ReplayFault::none) << replay_part_name(r.fault_in);
@@ -219,6 +221,74 @@ TEST(ReplayWrite, AnEmptySeatKeepsTheSeatsAfterItInPlace) {
   EXPECT_EQ(f.players[1].index, 3);
   EXPECT_EQ(f.players[1].id, 3);
   EXPECT_EQ(f.players[1].name, "Bob");
+}
+
+}  // namespace
+
+namespace {
+
+// The command streams of the real replays walk whole; streams a game never writes are named.
+TEST(ReplayCommands, RealStreamsWalkWholeAndCraftedOnesAreNamed) {
+  struct Real {
+    const char* file;
+    u32 commands;
+  };
+  for (const Real& real : {Real{"public-replay-korean-names.rep", 17497}, Real{"public-replay-korean-map.rep", 15579},
+                           Real{"public-replay-1.rep", 13951}, Real{"public-replay-1-21.rep", 3}}) {
+    ReplaySections r = read(fixture(real.file));
+    CommandWalk walk = walk_commands(r.commands);
+    EXPECT_EQ(walk.fault, CommandFault::none) << real.file << " at " << walk.offset;
+    EXPECT_EQ(walk.unknown, 0u) << real.file;
+    EXPECT_EQ(walk.commands, real.commands) << real.file;
+  }
+  auto block = [](u32 frame, std::vector<u8> commands) {
+    std::vector<u8> out = {static_cast<u8>(frame), static_cast<u8>(frame >> 8), 0, 0, static_cast<u8>(commands.size())};
+    out.insert(out.end(), commands.begin(), commands.end());
+    return out;
+  };
+  auto join = [](std::vector<std::vector<u8>> parts) {
+    std::vector<u8> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const std::vector<u8> select_two = {0, 0x09, 2, 1, 0, 2, 0};  // player 0 selects units 1 and 2
+  const std::vector<u8> stop = {1, 0x1A, 0};
+  struct Case {
+    const char* what;
+    std::vector<u8> stream;
+    CommandFault fault;
+    u32 commands, unknown;
+  };
+  std::vector<u8> cut = block(10, select_two);
+  cut.pop_back();
+  const std::vector<Case> cases = {
+      {"two blocks", join({block(10, select_two), block(12, stop)}), CommandFault::none, 2, 0},
+      {"two commands in a block", block(10, join({select_two, stop})), CommandFault::none, 2, 0},
+      {"an unknown command skips its block", join({block(10, {0, 0xF0, 1, 2}), block(11, stop)}), CommandFault::none, 1, 1},
+      {"a block cut off", cut, CommandFault::block_past_end, 0, 0},
+      {"a lone frame number", {1, 0, 0}, CommandFault::block_past_end, 0, 0},
+      {"back in time", join({block(12, stop), block(10, stop)}), CommandFault::frame_back, 1, 0},
+      {"a selection counting past its block", block(10, {0, 0x09, 9, 1, 0}), CommandFault::command_past_block, 0, 0},
+      {"a command without its id", block(10, {0}), CommandFault::command_past_block, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CommandWalk walk = walk_commands(c.stream);
+    EXPECT_EQ(walk.fault, c.fault) << c.what;
+    EXPECT_EQ(walk.commands, c.commands) << c.what;
+    EXPECT_EQ(walk.unknown, c.unknown) << c.what;
+  }
+}
+
+TEST(ReplayCommands, AStreamAGameNeverWritesMakesTheReplayDamaged) {
+  ReplayPlan plan;
+  plan.frames = 100;
+  plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}};
+  plan.commands = {10, 0, 0, 0, 3, 0, 0x1A, 0, 5, 0, 0, 0, 3, 0, 0x1A, 0};  // frame 10, then frame 5
+  ReplaySections r = read(replay_file_bytes(plan));
+  EXPECT_EQ(r.fault, ReplayFault::damaged);
+  EXPECT_EQ(r.fault_in, ReplayPart::commands);
+  EXPECT_EQ(r.fault_detail, "a frame block goes back in time (at byte 8)");
+  EXPECT_TRUE(r.has_header);
 }
 
 }  // namespace

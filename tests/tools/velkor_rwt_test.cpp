@@ -12,6 +12,7 @@
 
 #include "tests/replay/replay_support.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/command_stream.h"
 #include "tools/replay_file/replay_write.h"
 #include "tools/velkor-rwt/check_report.h"
 #include "tools/velkor-rwt/output.h"
@@ -21,7 +22,7 @@ namespace {
 using rwt_test::entry;
 using rwt_test::section;
 
-// A whole replay of the format 1.14 writes, its commands size varied bytes: the game's bytes of
+// A whole replay of the format 1.14 writes, its commands carrying size varied bytes: the game's bytes of
 // these tests, whose first 512 bytes differ from seed to seed.
 std::string game_replay(std::size_t size, u32 seed) {
   ReplayPlan plan;
@@ -29,8 +30,7 @@ std::string game_replay(std::size_t size, u32 seed) {
   plan.start_time = 1700000000 + seed;
   plan.title = "Test game";
   plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 2, 2, PlayerKind::human, 1}};
-  std::string commands = rwt_test::replay_bytes(size, seed);
-  plan.commands.assign(commands.begin(), commands.end());
+  plan.commands = chat_command_stream(rwt_test::replay_bytes(size, seed));
   return replay_file_bytes(plan);
 }
 

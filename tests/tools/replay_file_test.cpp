@@ -73,6 +73,14 @@ TEST(ReplaySections, WhatFollowsTheGameIsLeftToOthers) {
   EXPECT_EQ(r.fault, ReplayFault::none);
   EXPECT_FALSE(r.has_names);
   EXPECT_EQ(r.end, replay.size());
+
+  // Tagged sections behind imploded ones (as some tools write them) are the replay's own.
+  std::string tagged = replay + "Sbat" + std::string("\x05\0\0\0", 4) + "12345";
+  ReplaySections t = read(tagged + std::string(16, '\0'));
+  EXPECT_EQ(t.fault, ReplayFault::none);
+  ASSERT_EQ(t.tagged.size(), 1u);
+  EXPECT_EQ(std::string(t.tagged[0].tag.data(), 4), "Sbat");
+  EXPECT_EQ(t.end, tagged.size());
 }
 
 TEST(ReplaySections, NamesWhatIsNotAReplay) {

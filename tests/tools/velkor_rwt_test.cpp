@@ -13,6 +13,7 @@
 #include "tests/replay/replay_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/command_stream.h"
+#include "tools/replay_file/crc32.h"
 #include "tools/replay_file/replay_write.h"
 #include "tools/velkor-rwt/check_report.h"
 #include "tools/velkor-rwt/output.h"
@@ -475,6 +476,12 @@ TEST_F(Tool, EmbedRefusesWhatIsNotAWholeReplayOfTheOlderFormat) {
   std::string korean = real_replay();
   std::string flipped = korean;
   flipped[120] = static_cast<char>(flipped[120] ^ 0x55);
+  // The commands' length (at 225, in its section at 213) past any game, its checksum matching.
+  std::string huge = korean;
+  const u8 length[] = {0xFF, 0xFF, 0xFF, 0x7F};
+  for (int i = 0; i < 4; ++i) huge[225 + i] = static_cast<char>(length[i]);
+  u32 checksum = crc32_of(length, 4) ^ 0xFFFFFFFF;
+  for (int i = 0; i < 4; ++i) huge[213 + i] = static_cast<char>(checksum >> (8 * i));
   struct Case {
     const char* name;
     std::string bytes;
@@ -487,6 +494,7 @@ TEST_F(Tool, EmbedRefusesWhatIsNotAWholeReplayOfTheOlderFormat) {
       {"cut.rep", fixture("public-replay-cut-short.rep"), "cut short (the file ends in the map's length)"},
       {"half.rep", korean.substr(0, korean.size() / 2), "cut short (the file ends in the commands)"},
       {"flipped.rep", flipped, "damaged replay (the header does not unpack or fails its checksum)"},
+      {"huge.rep", huge, "damaged replay (the commands declare more bytes than a game writes)"},
   };
   for (const Case& c : cases) {
     put(c.name, c.bytes);
@@ -611,6 +619,16 @@ TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
        {"game: Top vs Bottom, Fastest\n", "started: 2025-04-27 08:32:49 UTC\n", "length: 00:21:41 (30979 frames)\n",
         "  [z]home: Zerg, team 1, Red\n", "  IlIIlIlIlIIllII: Terran, team 2, Orange\n"},
        {"\"map_width\":128,\"map_height\":96"}},
+      {"public-replay-korean-map.rep",
+       2,
+       {"map: \\x07\xED\x88\xAC\xED\x98\xBC \\x051.3 (128 x 128)\n", "game: Use Map Settings, Fastest\n",
+        "text: code page 949 (chosen from the replay's own text)\n", "  Light[aLive]: Terran, team 1, Red\n"},
+       {"\"code_page\":\"949\""}},
+      {"public-replay-korean-names.rep",
+       2,
+       {"  \xEB\x98\xA5\xEB\x8C\x80\xEA\xB0\x80\xEB\xA6\xAC\xEA\xB3\xA8\xEB\xA6\xAC\xEC\x95\x97: Terran, team 0, Orange\n",
+        "\nno Velkor section\n"},
+       {"\"name\":\"\xEB\x98\xA5\xEB\x8C\x80\xEA\xB0\x80\xEB\xA6\xAC\xEA\xB3\xA8\xEB\xA6\xAC\xEC\x95\x97\",\"name_bytes\":\"\\u00b6\\u00cb"}},
       {"public-replay-cut-short.rep",
        4,
        {"replay: 1.20 or older (imploded), Brood War\n", "problem: cut short (the file ends in the map's length)\n"},

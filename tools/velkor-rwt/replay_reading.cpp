@@ -75,7 +75,8 @@ std::string reading_word(const ReplayReading& reading) {
       return "damaged replay (" + part +
              (replay_part_plural(s.fault_in) ? " do not unpack or fail their checksum)" : " does not unpack or fails its checksum)");
     case ReplayFault::too_large:
-      return "damaged replay (" + part + " declares more bytes than a game writes)";
+      return "damaged replay (" + part + (replay_part_plural(s.fault_in) ? " declare" : " declares") +
+             " more bytes than a game writes)";
   }
   if (s.format == ReplayFormat::zlib) return "newer format (1.21 or later), no Velkor section possible";
   return "";

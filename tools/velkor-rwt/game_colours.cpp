@@ -36,12 +36,18 @@ std::string colours_json() {
   std::string out = "{\"text\":{";
   for (const ByteColour& c : text_colours) {
     if (out.back() != '{') out += ",";
-    out += "\"" + std::to_string(c.byte) + "\":\"" + c.rgb + "\"";
+    out += '"';
+    out += std::to_string(c.byte);
+    out += "\":\"";
+    out += c.rgb;
+    out += '"';
   }
   out += "},\"players\":[";
   for (const char* rgb : player_colours) {
     if (out.back() != '[') out += ",";
-    out += std::string("\"") + rgb + "\"";
+    out += '"';
+    out += rgb;
+    out += '"';
   }
   return out + "]}";
 }

@@ -62,24 +62,28 @@ bool reading_newer_format(const ReplayReading& reading) {
 
 std::string reading_word(const ReplayReading& reading) {
   const ReplaySections& s = reading.sections;
-  std::string part = replay_part_name(s.fault_in);
+  bool plural = replay_part_plural(s.fault_in);
+  std::string word;
   switch (s.fault) {
     case ReplayFault::none:
-      break;
+      return s.format == ReplayFormat::zlib ? "newer format (1.21 or later), no Velkor section possible" : "";
     case ReplayFault::not_replay:
       return "not a replay";
     case ReplayFault::cut_short:
-      return "cut short (the file ends in " + part + ")";
+      word = "cut short (the file ends in ";
+      word += replay_part_name(s.fault_in);
+      return word += ")";
     case ReplayFault::damaged:
-      if (!s.fault_detail.empty()) return "damaged replay (" + part + ": " + s.fault_detail + ")";
-      return "damaged replay (" + part +
-             (replay_part_plural(s.fault_in) ? " do not unpack or fail their checksum)" : " does not unpack or fails its checksum)");
+      word = "damaged replay (";
+      word += replay_part_name(s.fault_in);
+      if (!s.fault_detail.empty()) return word += ": " + s.fault_detail + ")";
+      return word += plural ? " do not unpack or fail their checksum)" : " does not unpack or fails its checksum)";
     case ReplayFault::too_large:
-      return "damaged replay (" + part + (replay_part_plural(s.fault_in) ? " declare" : " declares") +
-             " more bytes than a game writes)";
+      word = "damaged replay (";
+      word += replay_part_name(s.fault_in);
+      return word += plural ? " declare more bytes than a game writes)" : " declares more bytes than a game writes)";
   }
-  if (s.format == ReplayFormat::zlib) return "newer format (1.21 or later), no Velkor section possible";
-  return "";
+  return word;
 }
 
 std::string reading_text(const ReplayReading& reading, const std::string& bytes) {
@@ -101,7 +105,10 @@ std::string read_file_bytes(const std::string& path, std::string* bytes) {
   for (;;) {
     std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     if (bytes->size() + got > replay_file_limit) {
-      error = "larger than " + std::to_string(replay_file_limit >> 20) + " MB: not a replay";
+      // Appended piece by piece: MinGW's GCC misreads a chain of string additions (-Wrestrict).
+      error = "larger than ";
+      error += std::to_string(replay_file_limit >> 20);
+      error += " MB: not a replay";
       break;
     }
     bytes->append(buffer, got);

@@ -100,8 +100,9 @@ function renderFacts(replay, colours) {
   if (header.title !== '') facts.append(row('Title', header.title));
   facts.append(row('Map', header.map + ' (' + header.map_width + ' x ' + header.map_height + ')'),
                element('p', 'fact', 'Game: ' + (header.type.name || 'type ' + header.type.id) + ', ' +
-                                    (header.speed.name || 'speed ' + header.speed.id) + ', started ' +
-                                    header.start_time.replace('T', ' ').replace('Z', ' UTC') + ', length ' +
+                                    (header.speed.name || 'speed ' + header.speed.id) +
+                                    (header.start_time === null ? '' : ', started ' +
+                                     header.start_time.replace('T', ' ').replace('Z', ' UTC')) + ', length ' +
                                     header.duration + ' (' + header.frames + ' frames)'),
                element('p', 'fact', 'Text: ' + (replay.code_page === 'UTF-8' ? 'UTF-8' : 'code page ' + replay.code_page +
                                     (replay.code_page_guessed ? " (chosen from the replay's own text)" : ''))));

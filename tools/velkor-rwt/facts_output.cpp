@@ -87,7 +87,7 @@ std::string facts_listing(const ReplayReading& reading) {
          std::to_string(f.map_height) + ")\n";
   out += "game: " + code_or_name(game_type_name(f.game_type), f.game_type, "type") + ", " +
          code_or_name(speed_name(f.speed), f.speed, "speed") + "\n";
-  out += "started: " + replay_start(f.start_time, false) + "\n";
+  out += "started: " + (f.start_time != 0 ? replay_start(f.start_time, false) : std::string("not recorded")) + "\n";
   out += "length: " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)\n";
   out += "text: " + page_words(reading) + "\n";
   out += "players:\n";
@@ -115,8 +115,8 @@ std::string facts_json(const ReplayReading& reading) {
   const ReplayFacts& f = reading.facts;
   out += "{\"engine\":" + json_named(f.engine, engine_name(f.engine)) + ",\"frames\":" + std::to_string(f.frames) +
          ",\"duration\":\"" + replay_length(f.frames) + "\",\"duration_ms\":" +
-         std::to_string(static_cast<u64>(f.frames) * replay_frame_ms) + ",\"start_time\":\"" +
-         replay_start(f.start_time, true) + "\",\"title\":" + json_text(reading, f.title) +
+         std::to_string(static_cast<u64>(f.frames) * replay_frame_ms) + ",\"start_time\":" +
+         (f.start_time != 0 ? json_string(replay_start(f.start_time, true).c_str()) : std::string("null")) + ",\"title\":" + json_text(reading, f.title) +
          ",\"title_bytes\":" + json_string(f.title.c_str()) + ",\"map\":" + json_text(reading, f.map) +
          ",\"map_bytes\":" + json_string(f.map.c_str()) + ",\"map_width\":" + std::to_string(f.map_width) +
          ",\"map_height\":" + std::to_string(f.map_height) + ",\"speed\":" + json_named(f.speed, speed_name(f.speed)) +

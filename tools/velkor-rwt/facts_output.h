@@ -10,7 +10,8 @@ const char* format_words(ReplayFormat format);
 
 // The game length at the fastest speed, "hh:mm:ss".
 std::string replay_length(u32 frames);
-// The start time as "YYYY-MM-DD hh:mm:ss" (UTC); iso: "YYYY-MM-DDThh:mm:ssZ".
+// The start time as "YYYY-MM-DD hh:mm:ss" (UTC); iso: "YYYY-MM-DDThh:mm:ssZ". A replay that says
+// 0 did not record it ("not recorded", null in JSON).
 std::string replay_start(u32 seconds, bool iso);
 
 // Lines for show: the format and anything wrong with the file, then the facts the header gave.

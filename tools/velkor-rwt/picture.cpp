@@ -412,9 +412,9 @@ PictureFacts picture_facts(const ReplayReading& reading) {
   if (!f.title.empty()) facts.rows.push_back("Title: " + reading_text(reading, f.title));
   facts.rows.push_back("Map: " + reading_text(reading, f.map) + " (" + std::to_string(f.map_width) + " x " +
                        std::to_string(f.map_height) + ")");
-  facts.rows.push_back("Game: " + named(game_type_name(f.game_type), f.game_type) + ", " +
-                       named(speed_name(f.speed), f.speed) + ", started " + replay_start(f.start_time, false) +
-                       ", length " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)");
+  std::string game = "Game: " + named(game_type_name(f.game_type), f.game_type) + ", " + named(speed_name(f.speed), f.speed);
+  if (f.start_time != 0) game += ", started " + replay_start(f.start_time, false);
+  facts.rows.push_back(game + ", length " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)");
   for (const ReplayPlayer& p : f.players) {
     std::string details = named(race_name(p.race), p.race) + ", team " + std::to_string(p.team);
     if (p.colour != replay_no_colour) details += ", " + named(colour_name(p.colour), p.colour);

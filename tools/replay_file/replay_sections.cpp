@@ -150,7 +150,9 @@ ReplaySections read_replay_sections(const u8* bytes, u32 size) {
   }
   std::vector<u8> id;
   if (!read_part(r, in, ReplayPart::id, 4, id)) {
-    if (r.fault == ReplayFault::damaged) r.fault = ReplayFault::not_replay;
+    // Letters at the right place whose checksum does not match: some other file.
+    r.fault = ReplayFault::not_replay;
+    r.format = ReplayFormat::unknown;
     return r;
   }
   // From 1.21 the id is followed by where the tagged sections start.

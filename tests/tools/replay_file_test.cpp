@@ -251,7 +251,7 @@ TEST(ReplayCommands, RealStreamsWalkWholeAndCraftedOnesAreNamed) {
   }
   auto block = [](u32 frame, std::vector<u8> commands) {
     std::vector<u8> out = {static_cast<u8>(frame), static_cast<u8>(frame >> 8), 0, 0, static_cast<u8>(commands.size())};
-    out.insert(out.end(), commands.begin(), commands.end());
+    for (u8 byte : commands) out.push_back(byte);  // (insert trips a false bounds warning of the 32-bit build)
     return out;
   };
   auto join = [](std::vector<std::vector<u8>> parts) {

@@ -235,7 +235,8 @@ TEST(ReplayWrite, AnEmptySeatKeepsTheSeatsAfterItInPlace) {
 
 namespace {
 
-// The command streams of the real replays walk whole; streams a game never writes are named.
+// The command streams of the real replays walk whole; streams a game never writes are named, and
+// a command that cannot be read costs the rest of its block, not the replay.
 TEST(ReplayCommands, RealStreamsWalkWholeAndCraftedOnesAreNamed) {
   struct Real {
     const char* file;
@@ -276,8 +277,9 @@ TEST(ReplayCommands, RealStreamsWalkWholeAndCraftedOnesAreNamed) {
       {"a block cut off", cut, CommandFault::block_past_end, 0, 0},
       {"a lone frame number", {1, 0, 0}, CommandFault::block_past_end, 0, 0},
       {"back in time", join({block(12, stop), block(10, stop)}), CommandFault::frame_back, 1, 0},
-      {"a selection counting past its block", block(10, {0, 0x09, 9, 1, 0}), CommandFault::command_past_block, 0, 0},
-      {"a command without its id", block(10, {0}), CommandFault::command_past_block, 0, 0},
+      {"a selection counting past its block", join({block(10, {0, 0x09, 9, 1, 0}), block(11, stop)}), CommandFault::none,
+       1, 1},
+      {"a command without its id", block(10, {0}), CommandFault::none, 0, 1},
   };
   for (const Case& c : cases) {
     CommandWalk walk = walk_commands(c.stream);

@@ -63,14 +63,9 @@ CommandWalk walk_commands(const std::vector<u8>& stream, CommandVisit visit, voi
     ++walk.blocks;
     for (u32 p = at + 5; p < end;) {
       i32 parameters = end - p >= 2 ? command_parameter_size(stream[p + 1], stream.data() + p + 2, end - p - 2) : -2;
-      if (parameters == -1) {
+      if (parameters < 0 || static_cast<u32>(parameters) > end - p - 2) {
         ++walk.unknown;
         break;
-      }
-      if (parameters < 0 || static_cast<u32>(parameters) > end - p - 2) {
-        walk.fault = CommandFault::command_past_block;
-        walk.offset = p;
-        return walk;
       }
       ++walk.commands;
       if (visit != nullptr)
@@ -91,8 +86,6 @@ const char* command_fault_words(CommandFault fault) {
       return "a frame block runs past their end";
     case CommandFault::frame_back:
       return "a frame block goes back in time";
-    case CommandFault::command_past_block:
-      return "a command runs past its frame block";
   }
   return "";
 }

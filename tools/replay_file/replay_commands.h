@@ -2,8 +2,9 @@
 // A replay's command stream: frame blocks (u32 frame, u8 size, then size bytes), each holding
 // commands (u8 player, u8 command, its parameters). Parameter sizes are the game's own; the
 // selections carry a count of units (2 bytes a unit, 4 from 1.21). The walk checks what every
-// game writes: blocks that fit the stream, frames that never go back, commands that fit their
-// block.
+// game writes: blocks that fit the stream and frames that never go back. A command it cannot
+// read (an id it does not know, or one longer than what is left of its block) ends the reading
+// of that block only: replays of other versions and tools stay readable.
 #include <vector>
 
 #include "platform/types.h"
@@ -20,14 +21,13 @@ enum class CommandFault : u8 {
   none,
   block_past_end,      // a frame block runs past the end of the stream
   frame_back,          // a frame block's frame is before the one before it
-  command_past_block,  // a command runs past the end of its block
 };
 
 struct CommandWalk {
   CommandFault fault = CommandFault::none;
   u32 offset = 0;  // where in the stream the fault is
   u32 blocks = 0, commands = 0;
-  u32 unknown = 0;  // commands of ids the walk does not know: the rest of their block is skipped
+  u32 unknown = 0;  // commands the walk cannot read: the rest of their block is skipped
 };
 
 using CommandVisit = void (*)(const ReplayCommand& command, void* context);

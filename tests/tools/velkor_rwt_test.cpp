@@ -175,7 +175,14 @@ TEST_F(Tool, VerifyGivesOneLineAFileAndTheWorstStatus) {
   put("damaged.rep", replay + rwt_test::footer(0x7FFFFFF0));
   put("notes.txt", "These are my notes for the final round");
   put("newer.rep", fixture("public-replay-1-21.rep"));
-  put("cut.rep", fixture("public-replay-cut-short.rep") + section(payload + rwt_test::block_for(replay, payload)));
+  const std::string cut = fixture("public-replay-cut-short.rep");
+  put("cut.rep", cut + section(payload + rwt_test::block_for(cut, payload)));
+  // A name in the header edited after saving: the replay's own checksum and the check block
+  // both break; the check block speaks.
+  std::string korean = real_replay() + section(payload + rwt_test::block_for(real_replay(), payload));
+  std::string renamed = korean;
+  renamed[300] = static_cast<char>(renamed[300] ^ 0x20);
+  put("renamed.rep", renamed);
   struct Case {
     std::vector<std::string> files;
     int status;
@@ -193,6 +200,7 @@ TEST_F(Tool, VerifyGivesOneLineAFileAndTheWorstStatus) {
       {{"good.rep", "notes.txt"}, 4, "notes.txt: not a replay"},
       {{"plain.rep", "cut.rep"}, 4, "cut.rep: cut short (the file ends in the map's length)"},
       {{"cut.rep", "damaged.rep"}, 3, "damaged.rep: error: damaged section: its size is larger than the file"},
+      {{"good.rep", "renamed.rep"}, 1, "renamed.rep: bad"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"verify"};

@@ -27,7 +27,7 @@ std::string check_report_json(const std::string& bytes, const std::string& file_
   ReadOutcome read = read_bytes(bytes);
   ReplayReading reading = read_replay_reading(bytes.substr(0, static_cast<std::size_t>(std::min<u64>(read.game_end, bytes.size()))));
   reading_choose_page(reading, choice);
-  int status = reading_whole(reading) ? read.status : exit_not_replay;
+  int status = reading_status(reading, read);
   std::string show = json_listing(file_name, read, reading, false);
   if (!show.empty() && show.back() == '\n') show.pop_back();
   std::string svg = read.status == exit_damaged

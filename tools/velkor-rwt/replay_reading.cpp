@@ -56,6 +56,11 @@ bool reading_whole(const ReplayReading& reading) {
   return reading.sections.fault == ReplayFault::none;
 }
 
+int reading_status(const ReplayReading& reading, const ReadOutcome& text) {
+  bool edited = text.status == exit_ok && text.report.verdict == RwtVerdict::bad;
+  return reading_whole(reading) || edited ? text.status : exit_not_replay;
+}
+
 bool reading_newer_format(const ReplayReading& reading) {
   return reading.sections.format == ReplayFormat::zlib;
 }

@@ -6,6 +6,7 @@
 #include "tools/replay_file/code_page.h"
 #include "tools/replay_file/replay_facts.h"
 #include "tools/replay_file/replay_sections.h"
+#include "tools/velkor-rwt/replay_read.h"
 
 // The largest file taken for a replay: the game's largest parts, compressed or not, and room
 // for text sections behind them.
@@ -36,6 +37,10 @@ void reading_choose_page(ReplayReading& reading, const CodeChoice& choice);
 // A replay whose own sections all read: only such a file carries a verdict, and only such a
 // file of the older format takes a section.
 bool reading_whole(const ReplayReading& reading);
+// The status of show, verify and the web checker for a file read both ways: a file that is not a
+// whole replay first (exit_not_replay), unless its check block does not match (an edited header
+// breaks both, and "bad" is what an admin must hear first); then what its text section gives.
+int reading_status(const ReplayReading& reading, const ReadOutcome& text);
 bool reading_newer_format(const ReplayReading& reading);
 
 // What the file is when it is not a whole replay of the older format: "not a replay",

@@ -89,22 +89,14 @@ FileReading read_file(const std::string& file, const CodeChoice& choice) {
 
 // show's and verify's status for one file: a file that is not a whole replay first, then what
 // its text section gives.
-// A check block that does not match says more than the replay's own checksums: an edited header
-// breaks both, and "bad" is what an admin must hear first.
-bool edited(const FileReading& read) {
-  return read.text.status == exit_ok && read.text.report.verdict == RwtVerdict::bad;
-}
-
 int file_status(const FileReading& read) {
-  if (!read.error.empty()) return exit_damaged;
-  if (!reading_whole(read.replay) && !edited(read)) return exit_not_replay;
-  return read.text.status;
+  return read.error.empty() ? reading_status(read.replay, read.text) : exit_damaged;
 }
 
 // verify's word for one file.
 std::string file_word(const FileReading& read) {
   if (!read.error.empty()) return "error: " + read.error;
-  if (!reading_whole(read.replay) && !edited(read)) return reading_word(read.replay);
+  if (reading_status(read.replay, read.text) == exit_not_replay) return reading_word(read.replay);
   if (read.text.status == exit_ok) return verdict_name(read.text.report.verdict);
   if (read.text.status == exit_no_data)
     return reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no section");
@@ -217,7 +209,7 @@ int picture_command(const std::string& file, const std::string& out, const CodeC
     return exit_damaged;
   }
   if (!to_stdout) std::cout << "wrote the picture to " << target << "\n";
-  return reading_whole(read.replay) ? exit_ok : exit_not_replay;
+  return file_status(read) == exit_not_replay ? exit_not_replay : exit_ok;
 }
 
 int embed_command(const std::string& file, const std::string& lines) {

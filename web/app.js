@@ -1,13 +1,17 @@
 'use strict';
-// The Velkor replay checker page: each replay dropped, chosen or named by ?replay= is read by
-// velkor-rwt's own code (checker.wasm) and shown as velkor-rwt show and picture show it. Text
+// The Velkor replay checker page: each replay dropped (folders too), chosen or named by ?replay=
+// is read by velkor-rwt's own code (checker.wasm) and shown as velkor-rwt show and picture show
+// it, with a row in a table as velkor-rwt list gives it. Text
 // from a replay is data: it only ever reaches the page as textContent, and the picture as an
 // image, where no script runs.
 
 const checker = createChecker();
 const results = document.getElementById('results');
 const message = document.getElementById('message');
+const list = document.getElementById('list');
+const listBody = document.querySelector('#rows tbody');
 let checked = 0;  // replays shown so far (the page's tests wait on it)
+const rows = [];  // the table's rows, in the order the replays were checked
 
 // Decoded game text (the report's "decoded", UTF-8 made JavaScript text) into a node: each of
 // the game's colour bytes colours the text after it; other control characters show as \xNN, as
@@ -127,6 +131,7 @@ function renderFacts(replay, colours) {
 
 function render(name, report) {
   const card = element('section', 'replay');
+  card.id = 'replay-' + (checked + 1);
   const verdict = verdictOf(report);
   card.dataset.verdict = verdict.kind;
   card.append(element('h2', '', name), renderFacts(report.show.replay, report.colours),
@@ -157,36 +162,156 @@ function render(name, report) {
 
 function renderFailure(name, text) {
   const card = element('section', 'replay');
+  card.id = 'replay-' + (checked + 1);
   card.dataset.verdict = 'unread';
   card.append(element('h2', '', name), element('p', 'verdict damaged', text));
   return card;
 }
 
+// A CSV field as velkor-rwt list --csv writes it (RFC 4180), for a file the page could not read.
+function csvField(text) {
+  return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+}
+
+// The table's row of a replay: its report's list row (velkor-rwt list --json) with the CSV
+// record of velkor-rwt list --csv, or the file's name and why it could not be read.
+function addRow(name, card, report, failure) {
+  const row = report ? report.row : null;
+  const colours = report ? report.colours.text : {};
+  const tr = document.createElement('tr');
+  const cell = (className, text) => {
+    const td = element('td', className, text);
+    tr.append(td);
+    return td;
+  };
+  cell('file', name);
+  cell('format', row && row.format_text !== null ? row.format_text : '');
+  cell('date', row && row.start_time !== null ? row.start_time.replace('T', ' ').replace('Z', '') : '');
+  appendGameText(cell('map'), row && row.map !== null ? row.map : '', colours);
+  const players = cell('players');
+  (row ? row.players : []).forEach((player, i) => {
+    if (i > 0) players.append(', ');
+    appendGameText(players, player.name, colours);
+    players.append(' (' + (player.race.name || 'race ' + player.race.id) + ')');
+  });
+  cell('length', row && row.duration !== null ? row.duration : '');
+  const verdict = row ? row.result : failure;
+  cell('verdict ' + (row ? card.dataset.verdict : 'damaged'), verdict);
+  tr.addEventListener('click', () => openCard(card));
+  rows.push({
+    name, tr, number: rows.length,
+    csv: report ? report.csv : [name, '', '', '', '', '', verdict].map(csvField).join(',') + '\r\n',
+    // What the numeric columns sort by: seconds and frames; -1 where there is none.
+    date: row && row.start_time !== null ? Date.parse(row.start_time) : -1,
+    length: row && row.frames !== null ? row.frames : -1,
+  });
+  listBody.append(tr);
+  list.hidden = rows.length < 2;
+}
+
+function openCard(card) {
+  for (const opened of results.querySelectorAll('.replay.opened')) opened.classList.remove('opened');
+  card.classList.add('opened');
+  card.scrollIntoView({ block: 'start' });
+}
+
+// Sorted by a column, ascending, then descending at the next click; numbers and times as numbers.
+function sortBy(th) {
+  const key = th.dataset.key;
+  const descending = th.getAttribute('aria-sort') === 'ascending';
+  for (const other of th.parentNode.children) other.removeAttribute('aria-sort');
+  th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
+  const column = Array.prototype.indexOf.call(th.parentNode.children, th);
+  const value = th.dataset.numeric ? (row) => row[key] : (row) => row.tr.cells[column].textContent;
+  const order = (a, b) => {
+    const x = value(a), y = value(b);
+    const by = typeof x === 'number' ? x - y : x.localeCompare(y);
+    return (descending ? -by : by) || a.number - b.number;
+  };
+  listBody.append(...rows.slice().sort(order).map((row) => row.tr));
+}
+
+// Paths in the order velkor-rwt list sorts them: by their UTF-8 bytes.
+function byPathBytes(a, b) {
+  const x = new TextEncoder().encode(a), y = new TextEncoder().encode(b);
+  for (let i = 0; i < x.length && i < y.length; ++i) if (x[i] !== y[i]) return x[i] - y[i];
+  return x.length - y.length;
+}
+
+// The CSV of velkor-rwt list --csv over these files: its header and records, from its own code.
+async function saveCsv() {
+  const module = await checker;
+  const records = rows.slice().sort((a, b) => byPathBytes(a.name, b.name) || a.number - b.number).map((row) => row.csv);
+  const blob = new Blob([module.UTF8ToString(module._velkor_list_csv_header()), ...records], { type: 'text/csv' });
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = 'replays.csv';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
 async function show(name, bytes) {
-  let card;
+  let card, report = null, failure = '';
   try {
-    card = render(name, await check(name, bytes));
+    report = await check(name, bytes);
+    card = render(name, report);
   } catch (error) {
-    card = renderFailure(name, 'Cannot check this replay: ' + error);
+    failure = 'Cannot check this replay: ' + error;
+    card = renderFailure(name, failure);
   }
   results.append(card);
+  addRow(name, card, report, failure);
   results.dataset.checked = String(++checked);
 }
 
+// files: {path, file} or {path, error} for one the browser could not give.
 async function showFiles(files) {
   message.textContent = '';
   message.className = '';
-  for (const file of files) {
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      results.append(renderFailure(file.name, 'Cannot read the file: ' + error));
+  for (const { path, file, error } of files) {
+    let bytes, failure = error;
+    if (file) {
+      try {
+        bytes = new Uint8Array(await file.arrayBuffer());
+      } catch (readError) {
+        failure = 'Cannot read the file: ' + readError;
+      }
+    }
+    if (failure) {
+      const card = renderFailure(path, failure);
+      results.append(card);
+      addRow(path, card, null, 'error: ' + failure);
       results.dataset.checked = String(++checked);
       continue;
     }
-    await show(file.name, bytes);
+    await show(path, bytes);
   }
+}
+
+// A dropped file or folder as {path, file} items, folders read through with their subfolders,
+// each folder's files in the order velkor-rwt list gives them.
+async function entryFiles(entry) {
+  const path = entry.fullPath.replace(/^\//, '');
+  if (entry.isFile) {
+    try {
+      return [{ path, file: await new Promise((ok, fail) => entry.file(ok, fail)) }];
+    } catch (error) {
+      return [{ path, error: 'Cannot read the file: ' + error }];
+    }
+  }
+  if (!entry.isDirectory) return [];
+  const reader = entry.createReader();
+  const found = [];
+  try {
+    for (;;) {
+      const batch = await new Promise((ok, fail) => reader.readEntries(ok, fail));
+      if (batch.length === 0) break;
+      for (const child of batch) found.push(...await entryFiles(child));
+    }
+  } catch (error) {
+    found.push({ path, error: 'Cannot read the folder: ' + error });
+  }
+  return found.sort((a, b) => byPathBytes(a.path, b.path));
 }
 
 function refuse(text) {
@@ -226,7 +351,7 @@ async function showLinkedReplay(param) {
 }
 
 document.getElementById('files').addEventListener('change', (event) => {
-  showFiles(Array.from(event.target.files));
+  showFiles(Array.from(event.target.files, (file) => ({ path: file.name, file })));
   event.target.value = '';
 });
 document.addEventListener('dragover', (event) => {
@@ -237,8 +362,16 @@ document.addEventListener('dragleave', () => document.body.classList.remove('dra
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dragging');
-  showFiles(Array.from(event.dataTransfer.files));
+  // The entries are taken now: the drop's items are gone once this handler returns.
+  const entries = Array.from(event.dataTransfer.items || [], (item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
+  if (entries.length === 0 || entries.some((entry) => !entry)) {
+    showFiles(Array.from(event.dataTransfer.files, (file) => ({ path: file.name, file })));
+    return;
+  }
+  Promise.all(entries.map(entryFiles)).then((found) => showFiles(found.flat()));
 });
+for (const th of document.querySelectorAll('#rows th')) th.querySelector('button').addEventListener('click', () => sortBy(th));
+document.getElementById('save-csv').addEventListener('click', saveCsv);
 
 checker.catch((error) => refuse('The checker could not start: ' + error));
 const linked = new URLSearchParams(location.search).get('replay');

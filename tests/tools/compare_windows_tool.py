@@ -41,6 +41,11 @@ def make_replays(native, folder):
     open(os.path.join(folder, "garbage.rep"), "wb").write(bytes(range(256)) * 3)
     shutil.copyfile(good, os.path.join(folder, "strip-me.rep"))
     shutil.copyfile(plain, os.path.join(folder, "embed-me.rep"))
+    cup = os.path.join(folder, "cup", "round 2")
+    os.makedirs(cup)
+    for name in ("good.rep", "edited.rep", "plain.rep", "newer.rep", "garbage.rep"):
+        shutil.copyfile(os.path.join(folder, name), os.path.join(cup, name))
+    shutil.copyfile(os.path.join(folder, "good.rep"), os.path.join(folder, "cup", "a, b game.rep"))  # no quotes: Windows names take none
 
 
 # (arguments, files the command writes, whether standard output carries a file's bytes)
@@ -59,6 +64,9 @@ CASES = [
     (["verify", "newer.rep", "garbage.rep", "--json"], [], False),
     (["verify", "good.rep", "edited.rep", "plain.rep", "damaged.rep", "missing.rep"], [], False),
     (["verify", "good.rep"], [], False),
+    (["list", "cup", "missing.rep"], [], False),
+    (["list", "--json", "cup"], [], False),
+    (["list", "--csv", "cup", "damaged.rep"], [], True),  # CR LF records, as they are
     (["export", "good.rep"], ["good.rep.txt"], False),
     (["export", "good.rep"], ["good.rep.txt"], False),  # never overwritten
     (["export", "good.rep", "-o", "-"], [], True),

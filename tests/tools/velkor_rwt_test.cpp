@@ -1,7 +1,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "tools/replay_file/crc32.h"
 #include "tools/replay_file/replay_write.h"
 #include "tools/velkor-rwt/check_report.h"
+#include "tools/velkor-rwt/list_row.h"
 #include "tools/velkor-rwt/output.h"
 
 namespace {
@@ -353,6 +357,189 @@ TEST_F(Tool, ShowJsonStaysValidForNamesAndTextsThatAreNotUtf8) {
   EXPECT_EQ(check("python3", args), 0);
 }
 
+// A tournament's folder: both formats, nested folders, a replay without a section, a damaged one,
+// a text file, an unreadable file and awkward names; a row each, in verify's words.
+TEST_F(Tool, ListGivesEveryFileOfAFolderOneHonestRow) {
+  const std::string replay = game_replay(900, 11);
+  const std::string payload = entry(1, "Replay saved by Alice with Velkor 1.0.0.0") + entry(460, "Alice: gl hf");
+  const std::string good = replay + section(payload + rwt_test::block_for(replay, payload));
+  std::string edited = good;
+  edited[replay.size() + 16 + 5] = 'B';
+  const std::string folder = file("cup");
+  std::filesystem::create_directories(folder + "/round 2/final");
+  put("cup/good.rep", good);
+  put("cup/round 2/edited.rep", edited);
+  put("cup/round 2/newer.rep", fixture("public-replay-1-21.rep"));
+  put("cup/round 2/final/plain.rep", real_replay());
+  put("cup/damaged.rep", replay + rwt_test::footer(0x7FFFFFF0));
+  put("cup/notes.txt", "These are my notes for the final round");
+  put("cup/a,\"quoted\" game.rep", good);
+  put("cup/locked.rep", good);
+  std::filesystem::create_directory_symlink("..", folder + "/round 2/back up");  // a loop
+  bool root = ::geteuid() == 0;  // permissions do not keep root out
+  ASSERT_EQ(::chmod(file("cup/locked.rep").c_str(), 0), 0);
+
+  struct Row {
+    std::string name;  // under cup/
+    std::string format;
+    std::string word;
+  };
+  std::vector<Row> rows = {
+      {"a,\"quoted\" game.rep", "1.20 or older (imploded)", "good"},
+      {"damaged.rep", "1.20 or older (imploded)", "error: damaged section: its size is larger than the file"},
+      {"good.rep", "1.20 or older (imploded)", "good"},
+      {"locked.rep", "", "error: cannot open: Permission denied"},
+      {"notes.txt", "not a replay", "not a replay"},
+      {"round 2/edited.rep", "1.20 or older (imploded)", "bad"},
+      {"round 2/final/plain.rep", "1.20 or older (imploded)", "no section"},
+      {"round 2/newer.rep", "1.21 or later (zlib)", "newer format (1.21 or later), no Velkor section possible"},
+  };
+  if (root) rows[3] = {"locked.rep", "1.20 or older (imploded)", "good"};
+
+  Outcome listed = run({"list", folder});
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_EQ(listed.err, "");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < listed.out.size();) {
+    std::size_t end = listed.out.find('\n', at);
+    lines.push_back(listed.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), rows.size() + 1) << listed.out;
+  std::size_t verdict_column = lines[0].find("verdict");
+  EXPECT_EQ(lines[0].rfind("file ", 0), 0u) << lines[0];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_EQ(line.rfind(folder + "/" + rows[i].name + "  ", 0), 0u) << line;
+    // Aligned in a terminal's columns: a line of ASCII has its verdict under the heading.
+    bool ascii = std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (ascii) {
+      EXPECT_EQ(line.substr(verdict_column), rows[i].word) << line;
+    } else {
+      EXPECT_EQ(line.substr(line.size() - rows[i].word.size() - 2), "  " + rows[i].word) << line;
+    }
+    if (!rows[i].format.empty()) {
+      EXPECT_NE(line.find("  " + rows[i].format + "  "), std::string::npos) << line;
+    }
+  }
+  EXPECT_NE(listed.out.find("  2023-11-14 22:13:31  "), std::string::npos) << "good.rep's start time\n" << listed.out;
+  for (const char* part : {"  Stand-in  ", "  Alice (Zerg), Bob (Protoss)  ", "  00:01:24  good\n"})
+    EXPECT_NE(listed.out.find(part), std::string::npos) << part << " in\n" << listed.out;
+
+  // The same words as verify, file by file.
+  std::vector<std::string> verify = {"verify"};
+  for (const Row& row : rows) verify.push_back(folder + "/" + row.name);
+  Outcome verified = run(verify);
+  for (const Row& row : rows)
+    EXPECT_NE(verified.out.find(folder + "/" + row.name + ": " + row.word + "\n"), std::string::npos) << row.name;
+
+  // CSV and JSON as programs read them: Python's csv and json modules.
+  Outcome csv = run({"list", "--csv", folder});
+  Outcome json = run({"list", folder, "--json"});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(json.status, 1);
+  put("list.csv", csv.out);
+  put("list.json", json.out);
+  std::string expected;
+  for (const Row& row : rows) expected += row.name + "\t" + row.format + "\t" + row.word + "\n";
+  put("expected", expected);
+  EXPECT_EQ(check("python3", {"-c",
+                              "import csv, io, json, sys\n"
+                              "folder, csv_file, json_file, expected = sys.argv[1:]\n"
+                              "raw = open(csv_file, 'rb').read()\n"
+                              "assert raw.count(b'\\r\\n') == raw.count(b'\\n'), 'records end in CR LF'\n"
+                              "records = list(csv.reader(io.StringIO(raw.decode('utf-8'), newline='')))\n"
+                              "assert records[0] == ['file', 'format', 'date (UTC)', 'map', 'players', 'length', 'verdict'], records[0]\n"
+                              "rows = json.loads(open(json_file, 'rb').read().decode('utf-8'))\n"
+                              "want = [line.split('\\t') for line in open(expected).read().splitlines()]\n"
+                              "assert len(records) == len(want) + 1 and len(rows) == len(want), (records, rows)\n"
+                              "for (name, form, word), record, row in zip(want, records[1:], rows):\n"
+                              "    path = folder + '/' + name\n"
+                              "    assert record[0] == path and record[1] == form and record[6] == word, (record, name)\n"
+                              "    assert row['file'] == path and row['result'] == word, (row, name)\n"
+                              "    assert row['format_text'] == (form or None), row\n"
+                              "    if row['frames'] is not None:\n"
+                              "        assert record[5] == row['duration'] and record[2] == row['start_time'][:19].replace('T', ' '), (record, row)\n"
+                              "good = [r for r in rows if r['file'].endswith('/good.rep')][0]\n"
+                              "assert good['players'] == [{'name': 'Alice', 'race': {'id': 0, 'name': 'Zerg'}},\n"
+                              "                           {'name': 'Bob', 'race': {'id': 2, 'name': 'Protoss'}}], good\n"
+                              "assert good['verdict'] == 'good' and good['status'] == 0 and good['frames'] == 2011, good\n"
+                              "plain = [r for r in rows if r['file'].endswith('/plain.rep')][0]\n"
+                              "assert plain['verdict'] is None and plain['status'] == 2 and plain['start_time'] == '2001-06-26T07:02:57Z', plain\n"
+                              "assert [r for r in records if r[0].endswith('plain.rep')][0][4] == '\\ub625\\ub300\\uac00\\ub9ac\\uace8\\ub9ac\\uc557 (Terran), \\u5929TerraN\\u4e0a (Terran)'\n",
+                              folder, file("list.csv"), file("list.json"), file("expected")}),
+            0);
+
+  // The web checker's row and CSV record of a file are the tool's.
+  for (const Row& row : rows) {
+    const std::string path = folder + "/" + row.name;
+    if (row.format.empty()) continue;  // unreadable: the page never gets its bytes
+    std::string report = check_report_json(get("cup/" + row.name), path);
+    std::string record = report.substr(report.find(",\"csv\":") + 7);
+    std::size_t at = csv.out.find("\n" + (row.name.find(',') != std::string::npos ? "\"" + path.substr(0, path.find('"')) : path));
+    ASSERT_NE(at, std::string::npos) << row.name;
+    std::string tool_record = csv.out.substr(at + 1, csv.out.find('\n', at + 1) - at);
+    EXPECT_EQ(record, json_string(tool_record.c_str(), true) + "}") << row.name;
+    std::string json_row = json.out.substr(json.out.find("{\"file\":" + json_string(path.c_str(), true)));
+    json_row = json_row.substr(0, json_row.find('\n'));
+    if (json_row.back() == ',') json_row.pop_back();
+    EXPECT_NE(report.find(",\"row\":" + json_row + ",\"csv\":"), std::string::npos) << row.name << ": " << report;
+  }
+
+  // Exit statuses as verify's, over folders and files.
+  struct Case {
+    std::vector<std::string> arguments;  // under cup/
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"good.rep"}, 0},
+      {{"good.rep", "round 2"}, 1},
+      {{"good.rep", "round 2/final"}, 2},
+      {{"good.rep", "round 2/newer.rep"}, 2},
+      {{"round 2/final", "notes.txt"}, 4},
+      {{"notes.txt", "damaged.rep", "round 2/final"}, 3},
+      {{"good.rep", "missing.rep"}, 3},
+      {{"round 2/final/plain.rep", "missing folder/"}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"list"};
+    for (const std::string& name : c.arguments) args.push_back(folder + "/" + name);
+    EXPECT_EQ(run(args).status, c.status) << c.arguments.back();
+  }
+  Outcome one = run({"list", "--csv", folder + "/missing.rep"});
+  EXPECT_EQ(one.out, list_csv_header() + folder + "/missing.rep,,,,,,error: cannot open: No such file or directory\r\n");
+  ::chmod(file("cup/locked.rep").c_str(), 0644);
+}
+
+// The progress line goes to a terminal only, rewritten in place, for more than 50 files.
+TEST_F(Tool, ListShowsProgressOnATerminalOnly) {
+  std::filesystem::create_directory(file("many"));
+  for (int i = 0; i < 51; ++i) put("many/" + std::to_string(i) + ".txt", "not a replay");
+  Outcome piped = run({"list", file("many")});
+  EXPECT_EQ(piped.status, 4);
+  EXPECT_EQ(piped.err, "");
+  // Python's pty gives the tool a terminal for standard error; the table goes elsewhere.
+  const std::string terminal =
+      "import os, pty, sys\n"
+      "out = []\n"
+      "def read(fd):\n"
+      "    data = os.read(fd, 4096)\n"
+      "    out.append(data)\n"
+      "    return data\n"
+      "status = pty.spawn(['sh', '-c', 'exec \"$0\" list \"$1\" >/dev/null', sys.argv[1], sys.argv[2]], read)\n"
+      "text = b''.join(out).decode()\n"
+      "open(sys.argv[3], 'w').write(text)\n";
+  EXPECT_EQ(check("python3", {"-c", terminal, VELKOR_RWT, file("many"), file("progress")}), 0);
+  std::string progress = get("progress");
+  for (const char* part : {"\rchecked 1 of 51 replays", "\rchecked 51 of 51 replays\r"})
+    EXPECT_NE(progress.find(part), std::string::npos) << part << " in " << progress;
+  put("many/51.txt", "");
+  std::filesystem::remove(file("many/50.txt"));
+  std::filesystem::remove(file("many/49.txt"));
+  EXPECT_EQ(check("python3", {"-c", terminal, VELKOR_RWT, file("many"), file("progress")}), 0);
+  EXPECT_EQ(get("progress"), "") << "50 files: no progress line";
+}
+
 // A replay of the picture tests: the banner, a header, view positions and chat lines.
 std::string picture_lines(const std::vector<std::string>& chat) {
   std::string lines = "1\tReplay saved by Alice with Velkor 1.0.0.0\n1\t^1|\n";
@@ -514,7 +701,7 @@ TEST_F(Tool, EmbedRefusesWhatIsNotAWholeReplayOfTheOlderFormat) {
 }
 
 TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
-  for (const char* command : {"show", "verify", "export", "picture", "embed", "strip"}) {
+  for (const char* command : {"show", "verify", "list", "export", "picture", "embed", "strip"}) {
     Outcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("usage: velkor-rwt ") + command, 0), 0u) << help.out;
@@ -530,6 +717,8 @@ TEST_F(Tool, HelpForEachCommandAndUsageErrors) {
                                          {{"show", "a", "b"}, "show takes one FILE"},
                                          {{"show", "--colour", "a"}, "unknown option --colour"},
                                          {{"verify"}, "verify takes at least one FILE"},
+                                         {{"list"}, "list takes at least one FOLDER or FILE"},
+                                         {{"list", "--csv", "a", "--json"}, "list takes --json or --csv, not both"},
                                          {{"export", "a", "-o"}, "-o needs a value"},
                                          {{"picture"}, "picture takes one FILE"},
                                          {{"picture", "a", "-o", ""}, "-o needs a file name"},
@@ -590,10 +779,26 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
     EXPECT_NE(report.find(",\"error\":" + error + ",\"show\":" + listing + ",\"svg\":"), std::string::npos)
         << c.name << ": " << report;
 
+    // The card's picture: the drawings of velkor-rwt picture, byte for byte, without the heading
+    // that the card shows itself; none where the section gives nothing to draw.
     Outcome picture = run({"picture", file(c.name), "-o", "-"});
-    std::string svg = c.status == 3 ? "null" : json_string(picture.out.c_str(), true);
     std::string after_svg = report.substr(report.find(",\"svg\":") + 7);
-    EXPECT_EQ(after_svg.substr(0, after_svg.find(",\"colours\":")), svg) << c.name;
+    std::string svg = after_svg.substr(0, after_svg.find(",\"colours\":"));
+    if (c.verdict[0] == '\0') {
+      EXPECT_EQ(svg, "null") << c.name;
+      continue;
+    }
+    const std::string& page = picture.out;
+    std::size_t drawings = page.find("<g class=\"drawings\" transform=\"translate(0 ");
+    ASSERT_NE(drawings, std::string::npos) << c.name;
+    EXPECT_NE(page.find("<text class=\"title\""), std::string::npos) << "the tool's own page keeps its heading";
+    std::string drawn = json_string(page.substr(page.find('>', drawings) + 1).c_str(), true);
+    drawn = drawn.substr(1, drawn.size() - 2);  // its quotes
+    EXPECT_TRUE(svg.size() > drawn.size() && svg.compare(svg.size() - 1 - drawn.size(), drawn.size(), drawn) == 0)
+        << c.name << ": the card's drawings differ from velkor-rwt picture's";
+    for (const char* heading : {"class=\\\"title\\\"", "class=\\\"facts\\\"", "class=\\\"verdict "})
+      EXPECT_EQ(svg.find(heading), std::string::npos) << c.name << ": " << heading << " in the card's picture";
+    EXPECT_NE(svg.find("translate(0 0.0)"), std::string::npos) << c.name;
   }
 }
 

@@ -56,9 +56,16 @@ def tool_view(tool, path):
         view["verdict"] = shown.stderr.decode().rsplit(path + ": ", 1)[1].rstrip("\n")
     if listing["verdict"] != "none":
         view["lines"] = [[line["time"], game_text(line["decoded"])] for line in listing["lines"]]
-    if shown.returncode != 3:
-        view["picture"] = subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True).stdout.decode()
+    if shown.returncode == 0:
+        view["picture"] = drawings(subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True).stdout.decode())
     return view
+
+
+def drawings(svg):
+    """A picture's drawings: what follows its heading (velkor-rwt picture's own page has one, the
+    card's picture not, as the card shows the name, facts and verdict itself)."""
+    start = svg.index('<g class="drawings" transform="translate(0 ')
+    return svg[svg.index(">", start) + 1:]
 
 
 # Every card of the page as data: its parts' textContent, and its picture's SVG text as the image
@@ -77,6 +84,9 @@ CARDS = """(async () => Promise.all(Array.from(document.querySelectorAll('#resul
     drawn: img ? (await img.decode().then(() => img.naturalWidth > 0, () => false)) : null,
   };
 })))()"""
+
+# The table's rows: each cell's textContent.
+TABLE = "Array.from(document.querySelectorAll('#rows tbody tr'), (row) => Array.from(row.cells, (cell) => cell.textContent))"
 
 # Every element that could run script or was not made by the page itself.
 INJECTED = """(() => {
@@ -116,7 +126,10 @@ def compare(card, view, name):
     check(card["format"] == view["format"], "%s: format %r, velkor-rwt %r" % (name, card["format"], view["format"]))
     check(card["players"] == view["players"], "%s: players %r, velkor-rwt %r" % (name, card["players"], view["players"]))
     check(card["lines"] == view["lines"], "%s: lines %r, velkor-rwt %r" % (name, card["lines"][:5], view["lines"][:5]))
-    check(card["picture"] == view["picture"], "%s: the picture differs from velkor-rwt picture" % name)
+    picture = card["picture"]
+    check((picture and drawings(picture)) == view["picture"], "%s: the picture differs from velkor-rwt picture's" % name)
+    check(picture is None or ('class="title"' not in picture and 'class="verdict' not in picture and
+                              'class="facts"' not in picture), "%s: the picture repeats the card's facts" % name)
     check(card["drawn"] is (None if view["picture"] is None else True), "%s: the picture was not drawn" % name)
 
 
@@ -196,6 +209,67 @@ def main():
         compare(cards[1], views["hostile.rep"], "hostile.rep")
         check(chromium.dialogs == [], "a dialog opened: %r" % chromium.dialogs)
 
+    def dropped_folder_is_listed():
+        # A tournament's folder as an admin drops it: nested folders, both formats, a file that is
+        # no replay, a name with a comma and quotes.
+        cup = os.path.join(root, "cup")
+        layout = {"good.rep": "good.rep", "round 2/edited.rep": "edited.rep", "round 2/newer.rep": "newer.rep",
+                  "round 2/final/plain.rep": "plain.rep", "notes.txt": "notes.txt", 'a,"quoted" game.rep': "hostile.rep",
+                  "round 2/cut.rep": "cut.rep", "western.rep": "western.rep"}
+        for name, source in layout.items():
+            os.makedirs(os.path.dirname(os.path.join(cup, name)), exist_ok=True)
+            shutil.copy(paths[source], os.path.join(cup, name))
+        listed = subprocess.run([tool, "list", "--json", "cup"], cwd=root, capture_output=True)
+        want = json.loads(listed.stdout.decode())
+        csv = subprocess.run([tool, "list", "--csv", "cup"], cwd=root, capture_output=True).stdout
+        check(listed.returncode == 1 and len(want) == len(layout), "velkor-rwt list: %d, %r" % (listed.returncode, want))
+
+        chromium.navigate(page)
+        chromium.drop_files([cup])
+        wait_cards(len(layout))
+        table = chromium.evaluate(TABLE)
+        expected = [[r["file"], r["format_text"] or "", (r["start_time"] or "").replace("T", " ").replace("Z", ""),
+                     game_text(r["map"] or ""), ", ".join("%s (%s)" % (game_text(p["name"]), p["race"]["name"]) for p in r["players"]),
+                     r["duration"] or "", r["result"]] for r in want]
+        check(table == expected, "the table:\n%r\nvelkor-rwt list:\n%r" % (table, expected))
+
+        # Sorting: the length by frames, the date by time, each column's second click reversed.
+        by_frames = sorted(want, key=lambda r: -1 if r["frames"] is None else r["frames"])
+        for header, key, reverse in [("length", lambda r: -1 if r["frames"] is None else r["frames"], False),
+                                     ("length", lambda r: -1 if r["frames"] is None else r["frames"], True),
+                                     ("date", lambda r: r["start_time"] or "", False),
+                                     ("verdict", lambda r: r["result"], False)]:
+            chromium.evaluate("document.querySelector('#rows th[data-key=%s] button').click()" % header)
+            order = [row[0] for row in chromium.evaluate(TABLE)]
+            keyed = sorted(want, key=key, reverse=reverse)
+            check([key(r) for r in sorted(want, key=lambda r: order.index(r["file"]))] == [key(r) for r in keyed],
+                  "sorted by %s%s: %r" % (header, " (again)" if reverse else "", order))
+        check(by_frames[0]["frames"] is None, "a row without a length sorts first")
+
+        # Save as CSV: the bytes of velkor-rwt list --csv over the same folder.
+        downloads = os.path.join(root, "downloads")
+        os.makedirs(downloads)
+        chromium.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        chromium.evaluate("document.getElementById('save-csv').click()")
+        saved = os.path.join(downloads, "replays.csv")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(saved) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.3)
+        check(os.path.exists(saved), "no CSV was saved: %r" % os.listdir(downloads))
+        got = open(saved, "rb").read()
+        check(got == csv, "the saved CSV:\n%r\nvelkor-rwt list --csv:\n%r" % (got, csv))
+
+        # A row opens its card: scrolled to and highlighted.
+        for index in (len(want) - 1, 0):
+            name = chromium.evaluate("document.querySelectorAll('#rows tbody tr')[%d].cells[0].textContent" % index)
+            chromium.evaluate("document.querySelectorAll('#rows tbody tr')[%d].click()" % index)
+            time.sleep(0.2)
+            opened = chromium.evaluate("""Array.from(document.querySelectorAll('.replay.opened'), (card) =>
+                [card.querySelector('h2').textContent, Math.round(card.getBoundingClientRect().top)])""")
+            check(len(opened) == 1 and opened[0][0] == name and abs(opened[0][1]) <= 2, "row %s opened %r" % (name, opened))
+        check(chromium.dialogs == [] and chromium.evaluate(INJECTED) == [], "script ran: %r" % chromium.dialogs)
+
     def linked_replay_of_this_site():
         for param, name in [("replays/good.rep", "good.rep"), ("/replays/hostile.rep", "hostile.rep"),
                             (site.origin + "/replays/edited.rep", "edited.rep"),
@@ -225,6 +299,7 @@ def main():
         run.case("a dialog of the page is seen by the test", dialogs_are_seen)
         run.case("chosen replays show what velkor-rwt shows; hostile text stays text", chosen_files_match_the_tool)
         run.case("dropped replays are checked", dropped_files_are_checked)
+        run.case("a dropped folder is listed as velkor-rwt list lists it", dropped_folder_is_listed)
         run.case("?replay= of this site shows that replay", linked_replay_of_this_site)
         run.case("?replay= of another origin is refused", other_origins_are_refused)
         if screenshot:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/velkor-rwt/file_reading.h"
 #include "tools/velkor-rwt/game_colours.h"
+#include "tools/velkor-rwt/list_row.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/picture.h"
 #include "tools/velkor-rwt/replay_read.h"
@@ -24,16 +26,30 @@ ReadOutcome read_bytes(const std::string& bytes) {
 }  // namespace
 
 std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
-  ReadOutcome read = read_bytes(bytes);
-  ReplayReading reading = read_replay_reading(bytes.substr(0, static_cast<std::size_t>(std::min<u64>(read.game_end, bytes.size()))));
-  reading_choose_page(reading, choice);
-  int status = reading_status(reading, read);
-  std::string show = json_listing(file_name, read, reading, false);
+  FileReading read;
+  read.text = read_bytes(bytes);
+  read.replay = read_replay_reading(bytes.substr(0, static_cast<std::size_t>(std::min<u64>(read.text.game_end, bytes.size()))));
+  reading_choose_page(read.replay, choice);
+  std::string show = json_listing(file_name, read.text, read.replay, false);
   if (!show.empty() && show.back() == '\n') show.pop_back();
-  std::string svg = read.status == exit_damaged
-                        ? "null"
-                        : json_string(picture_svg(picture_data(file_name, read, reading)).c_str(), true);
-  std::string error = read.status == exit_ok ? "null" : json_string(read.error.c_str());
-  return "{\"status\":" + std::to_string(status) + ",\"error\":" + error + ",\"show\":" + show + ",\"svg\":" + svg +
-         ",\"colours\":" + colours_json() + "}";
+  // The card shows the name, facts and verdict itself: its picture holds the drawings only, and
+  // only where the section gives something to draw.
+  std::string svg = "null";
+  if (read.text.status == exit_ok) {
+    PictureData data = picture_data(file_name, read.text, read.replay);
+    data.heading = false;
+    svg = json_string(picture_svg(data).c_str(), true);
+  }
+  std::string error = read.text.status == exit_ok ? "null" : json_string(read.text.error.c_str());
+  ListRow row = list_row(file_name, read);
+  // Appended piece by piece: MinGW's GCC misreads a chain of string additions (-Wrestrict).
+  std::string out = "{\"status\":";
+  out += std::to_string(file_status(read));
+  out += ",\"error\":" + error;
+  out += ",\"show\":" + show;
+  out += ",\"svg\":" + svg;
+  out += ",\"colours\":" + colours_json();
+  out += ",\"row\":" + list_row_json(row);
+  out += ",\"csv\":" + json_string(list_row_csv(row).c_str(), true);
+  return out + "}";
 }

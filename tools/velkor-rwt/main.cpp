@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/replay_file/code_page.h"
+#include "tools/velkor-rwt/list_command.h"
 #include "tools/velkor-rwt/replay_text.h"
 
 namespace {
@@ -20,12 +21,14 @@ const char* const overview =
     "commands:\n"
     "  show FILE [--all] [--json]   the replay's facts, the verdict and the text lines\n"
     "  verify FILE... [--json]      one verdict line a file\n"
+    "  list FOLDER|FILE... [--json|--csv]\n"
+    "                               a row a replay: format, date, map, players, length, verdict\n"
     "  export FILE [-o OUT]         the text lines as a text file (FILE.txt by default)\n"
     "  picture FILE [-o OUT]        the game, the chat and the recording player's view as an SVG page\n"
     "  embed FILE --lines LINES     append a section built from LINES to a replay\n"
     "  strip FILE                   remove the section at the end of a replay\n"
     "\n"
-    "show, verify and picture take --codepage 1252|1251|949|932|936|auto for text that is not\n"
+    "show, verify, list and picture take --codepage 1252|1251|949|932|936|auto for text that is not\n"
     "UTF-8 (auto, the default, chooses from the replay's own text).\n"
     "\n"
     "velkor-rwt COMMAND --help tells more. Exit status 3: a file cannot be read or its\n"
@@ -68,6 +71,25 @@ const char* const verify_help =
     "\n"
     "exit status: 0 all good; 1 any bad; else 3 any unreadable or damaged; else 4 any not a\n"
     "whole replay; else 2 any absent or without a section.\n";
+
+const char* const list_help =
+    "usage: velkor-rwt list FOLDER|FILE... [--json|--csv] [--codepage PAGE]\n"
+    "\n"
+    "One row a replay, for a tournament's folder: the file, its format, the date the game started\n"
+    "(UTC), the map, the players with their races, the length (42 ms a frame) and the verdict, in\n"
+    "verify's words. A FOLDER is read with its subfolders, every file in it whatever its name\n"
+    "(links to folders are not followed); the rows are sorted by path. A file that cannot be read\n"
+    "is a row that says why. With more than 50 files and standard error on a terminal, a\n"
+    "progress line is shown there. Text is decoded as show decodes it.\n"
+    "\n"
+    "  --json   one JSON array of rows: file, format, format_text, start_time, map, players\n"
+    "           [{name, race {id, name}}], frames, duration, result (verify's word), verdict\n"
+    "           (good, bad, absent or null) and status (verify's status for that file)\n"
+    "  --csv    CSV (RFC 4180, UTF-8, CR LF) with a header row: file, format, date (UTC), map,\n"
+    "           players, length, verdict\n"
+    "\n"
+    "exit status: as verify: 0 all good; 1 any bad; else 3 any unreadable or damaged; else 4 any\n"
+    "not a whole replay; else 2 any absent or without a section.\n";
 
 const char* const export_help =
     "usage: velkor-rwt export FILE [-o OUT]\n"
@@ -191,6 +213,7 @@ int main(int argc, char** argv) {
   const Command commands[] = {
       {"show", show_help, {"--all", "--json"}, {"--codepage"}},
       {"verify", verify_help, {"--json"}, {"--codepage"}},
+      {"list", list_help, {"--json", "--csv"}, {"--codepage"}},
       {"export", export_help, {}, {"-o", "--output"}},
       {"picture", picture_help, {}, {"-o", "--output", "--codepage"}},
       {"embed", embed_help, {}, {"--lines"}},
@@ -219,6 +242,12 @@ int main(int argc, char** argv) {
   if (command == "verify") {
     if (args.files.empty()) return usage_error("verify takes at least one FILE", chosen->help);
     return verify_command(args.files, has(args, "--json"), choice);
+  }
+  if (command == "list") {
+    if (args.files.empty()) return usage_error("list takes at least one FOLDER or FILE", chosen->help);
+    if (has(args, "--json") && has(args, "--csv")) return usage_error("list takes --json or --csv, not both", chosen->help);
+    ListOutput output = has(args, "--json") ? ListOutput::json : has(args, "--csv") ? ListOutput::csv : ListOutput::table;
+    return list_command(args.files, output, choice);
   }
   if (command == "export") {
     if (!one_file) return usage_error("export takes one FILE", chosen->help);

@@ -151,7 +151,6 @@ double draw_facts(std::string& out, const PictureFacts& facts, double y) {
 }
 
 double draw_title(std::string& out, const PictureData& data, double y) {
-  out += "<title>" + svg_file_name(data.file_name.c_str()) + ": " + verdict_line(data.verdict) + "</title>\n";
   add(out, "<text class=\"title\" x=\"24\" y=\"%.1f\">", y + 22);
   out += svg_file_name(data.file_name.c_str()) + "</text>\n";
   double facts = draw_facts(out, data.facts, y + 30);
@@ -494,10 +493,13 @@ std::vector<double> view_movement(const std::vector<ViewPoint>& views, u32 last_
 
 std::string picture_svg(const PictureData& data) {
   u32 last_frame = std::max(data.last_frame, picture_frames_per_second);  // at least a second
+  std::string heading = "<title>" + svg_file_name(data.file_name.c_str()) + ": " + verdict_line(data.verdict) + "</title>\n";
+  double top = data.heading ? draw_title(heading, data, 0) : 0;
+  // The drawings from their own origin, so that they are the same bytes with or without the
+  // heading.
   std::string body;
   body.reserve(64 * 1024);
   double y = 0;
-  y += draw_title(body, data, y);
   if (data.verdict == PictureVerdict::no_section) {
     note(body, y + 12,
          "The replay carries no recorded chat and no first-person records: no time line, view movement or heat map.");
@@ -507,6 +509,7 @@ std::string picture_svg(const PictureData& data) {
     y += draw_movement(body, data, last_frame, y);
     y += draw_heat_map(body, data, y);
   }
+  y += top;
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
@@ -525,7 +528,9 @@ std::string picture_svg(const PictureData& data) {
       ".hottest{fill:none;stroke:#000;stroke-width:2}\n"
       "</style>\n";
   add(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fff\"/>\n", page_width, y + 10);
+  out += heading;
+  add(out, "<g class=\"drawings\" transform=\"translate(0 %.1f)\">\n", top);
   out += body;
-  out += "</svg>\n";
+  out += "</g>\n</svg>\n";
   return out;
 }

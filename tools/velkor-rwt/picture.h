@@ -40,6 +40,9 @@ enum class PictureVerdict : u8 { good, bad, absent, no_section };
 
 struct PictureData {
   std::string file_name;  // shown in the title
+  // The file name, the facts, the verdict and the summary above the drawings; the web checker's
+  // card shows them itself and draws without them.
+  bool heading = true;
   PictureFacts facts;
   PictureVerdict verdict = PictureVerdict::no_section;
   std::vector<ChatLine> chat;    // the text lines, in store order

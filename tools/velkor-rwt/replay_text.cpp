@@ -22,6 +22,7 @@
 #include "replay/text_store.h"
 #include "tools/velkor-rwt/console_out.h"
 #include "tools/velkor-rwt/facts_output.h"
+#include "tools/velkor-rwt/file_reading.h"
 #include "tools/velkor-rwt/lines_file.h"
 #include "tools/velkor-rwt/output.h"
 #include "tools/velkor-rwt/picture.h"
@@ -68,45 +69,10 @@ std::FILE* create_output(const std::string& target, int* status) {
   return out;
 }
 
-// A file read both ways: the game's own sections and, into the text store, the text section.
-struct FileReading {
-  std::string error;  // the file cannot be read at all
-  ReplayReading replay;
-  ReadOutcome text;
-};
-
-FileReading read_file(const std::string& file, const CodeChoice& choice) {
-  FileReading out;
-  std::string bytes;
-  out.error = read_file_bytes(file, &bytes);
-  if (!out.error.empty()) return out;
-  out.text = read_replay_text(file);
-  if (out.text.game_end < bytes.size()) bytes.resize(static_cast<std::size_t>(out.text.game_end));
-  out.replay = read_replay_reading(bytes);
-  reading_choose_page(out.replay, choice);
-  return out;
-}
-
-// show's and verify's status for one file: a file that is not a whole replay first, then what
-// its text section gives.
-int file_status(const FileReading& read) {
-  return read.error.empty() ? reading_status(read.replay, read.text) : exit_damaged;
-}
-
-// verify's word for one file.
-std::string file_word(const FileReading& read) {
-  if (!read.error.empty()) return "error: " + read.error;
-  if (reading_status(read.replay, read.text) == exit_not_replay) return reading_word(read.replay);
-  if (read.text.status == exit_ok) return verdict_name(read.text.report.verdict);
-  if (read.text.status == exit_no_data)
-    return reading_newer_format(read.replay) ? reading_word(read.replay) : std::string("no section");
-  return "error: " + read.text.error;
-}
-
 }  // namespace
 
 int show_command(const std::string& file, bool all, bool json, const CodeChoice& choice) {
-  FileReading read = read_file(file, choice);
+  FileReading read = read_replay_file(file, choice);
   if (!read.error.empty()) {
     complain(file, read.error);
     return exit_damaged;
@@ -129,32 +95,23 @@ int show_command(const std::string& file, bool all, bool json, const CodeChoice&
   return status;
 }
 
-// Worst first: a bad check block, then a file that cannot be read, then one that is not a whole
-// replay, then missing check data.
 int verify_command(const std::vector<std::string>& files, bool json, const CodeChoice& choice) {
-  bool any_bad = false, any_damaged = false, any_not_replay = false, any_missing = false;
+  StatusTally tally;
   for (const std::string& file : files) {
-    FileReading read = read_file(file, choice);
-    int status = file_status(read);
-    bool section = status == exit_ok;  // a whole replay with a readable section
-    any_bad |= section && read.text.report.verdict == RwtVerdict::bad;
-    any_missing |= (section && read.text.report.verdict == RwtVerdict::absent) || status == exit_no_data;
-    any_damaged |= status == exit_damaged;
-    any_not_replay |= status == exit_not_replay;
+    FileReading read = read_replay_file(file, choice);
+    tally_add(tally, read);
     std::string word = file_word(read);
     if (!json) {
       write_out(stdout, file + ": " + word + "\n");
       continue;
     }
+    bool section = file_status(read) == exit_ok;
     std::string verdict = section ? std::string("\"") + verdict_name(read.text.report.verdict) + "\"" : "null";
     std::string replay = read.error.empty() ? facts_json(read.replay) : "null";
     write_out(stdout, "{\"file\":" + json_string(file.c_str(), true) + ",\"result\":" + json_string(word.c_str(), true) +
                           ",\"verdict\":" + verdict + ",\"replay\":" + replay + "}\n");
   }
-  if (any_bad) return exit_bad;
-  if (any_damaged) return exit_damaged;
-  if (any_not_replay) return exit_not_replay;
-  return any_missing ? exit_no_data : exit_ok;
+  return tally_status(tally);
 }
 
 int export_command(const std::string& file, const std::string& out) {
@@ -190,7 +147,7 @@ int export_command(const std::string& file, const std::string& out) {
 }
 
 int picture_command(const std::string& file, const std::string& out, const CodeChoice& choice) {
-  FileReading read = read_file(file, choice);
+  FileReading read = read_replay_file(file, choice);
   if (!read.error.empty() || read.text.status == exit_damaged) {
     complain(file, read.error.empty() ? read.text.error : read.error);
     return exit_damaged;

@@ -662,6 +662,19 @@ TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
       << notes.out;
 }
 
+// The picture draws each human's actions per minute after the facts, and where one left.
+TEST_F(Tool, PictureDrawsThePlayersActivity) {
+  put("game.rep", fixture("public-replay-1.rep"));
+  Outcome drawn = run({"picture", file("game.rep"), "-o", file("game.svg")});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(check(XMLLINT, {"--noout", "--nonet", file("game.svg")}), 0);
+  const std::string svg = get("game.svg");
+  for (const char* part : {"<polyline class=\"apm\" stroke=\"#f40404\"", "<polyline class=\"apm\" stroke=\"#f88c14\"",
+                           "<title>[z]home left at 00:21:38</title>", "APM 322, EAPM 227",
+                           "Winner (inferred from who left): team 2, IlIIlIlIlIIllII"})
+    EXPECT_NE(svg.find(part), std::string::npos) << part;
+}
+
 // Names and chat in the players' alphabets: UTF-8 as it is, else the code page, chosen from the
 // replay's own text or named; show, JSON and picture agree on each character.
 TEST_F(Tool, TextInThePlayersAlphabets) {

@@ -226,7 +226,8 @@ TEST(PictureActivity, EachHumanALineInTheirColourAndAMarkWhereTheyLeft) {
   plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 1, 2, PlayerKind::human, 1},
                   {"Computer", 2, 1, PlayerKind::computer, 2}};
   std::vector<TimedCommand> commands;
-  for (u32 i = 0; i < 40; ++i) commands.push_back({50 + 100 * i, {0, 0x14, static_cast<u8>(i), 0, 9, 0, 0, 0, 0xE4, 0, 0}});
+  for (u32 i = 0; i < 40; ++i)  // right clicks, each on its own place
+    commands.push_back({50 + 100 * i, {0, 0x14, static_cast<u8>(i), 0, 9, 0, 0, 0, 0xE4, 0, 0}});
   commands.push_back({1999, {1, 0x1A, 0}});
   commands.push_back({2000, {1, 0x57, 1}});
   std::stable_sort(commands.begin(), commands.end(),

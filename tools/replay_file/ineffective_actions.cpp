@@ -46,12 +46,15 @@ bool replaces_selection(const ReplayCommand& action) {
 // the cancels (each takes one more off), the hotkeys (a second press centres the view) and the
 // game's switches (vision, alliance, pause, speed: each toggles).
 bool repeats_for_nothing(u8 id) {
-  static const u8 ids[] = {select,     select_add, select_remove, select_121, select_add_121, select_remove_121,
-                           0x0C /* build */, 0x14 /* right click */, 0x15 /* targeted order */, 0x60, 0x61,
-                           0x1A /* stop */, 0x1B, 0x1C, 0x1D, 0x1E /* return cargo */, 0x21, 0x22 /* cloak */,
-                           0x25, 0x26 /* siege */, 0x28, 0x29, 0x62 /* unload */, 0x2A, 0x5A /* merge */,
-                           0x2B /* hold */, 0x2C, 0x2D /* burrow */, 0x2F /* lift, land */, 0x30 /* research */,
-                           0x32 /* upgrade */, 0x35 /* building morph */, 0x36 /* stim */};
+  static const u8 ids[] = {
+      select, select_add, select_remove, select_121, select_add_121, select_remove_121,  // selections
+      0x0C, 0x14, 0x15, 0x60, 0x61,  // build, right click, targeted order (and those of 1.21)
+      0x1A, 0x1B, 0x1C, 0x1D, 0x2B,  // stop (units, carriers, reavers), order nothing, hold
+      0x1E, 0x21, 0x22, 0x25, 0x26,  // return cargo, cloak, decloak, unsiege, siege
+      0x28, 0x29, 0x62, 0x2A, 0x5A,  // unload all, unload (and of 1.21), merge archons
+      0x2C, 0x2D, 0x2F, 0x36,        // burrow, unburrow, lift or land, stim
+      0x30, 0x32, 0x35,              // research, upgrade, building morph
+  };
   return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
@@ -61,12 +64,12 @@ bool cancels(u8 cancel, u8 order) {
     u8 cancel, order;
   };
   static constexpr Pair pairs[] = {
-      {0x18, 0x0C},  // a building under construction
-      {0x34, 0x0C},  // an add-on (placed by the build order)
+      {0x18, 0x0C},                      // a building under construction
+      {0x34, 0x0C},                      // an add-on (placed by the build order)
       {0x19, unit_morph}, {0x19, 0x35},  // a morph of a unit or a building
-      {0x20, train}, {0x20, 0x27},       // a unit or an interceptor in training
-      {0x31, 0x30},  // research
-      {0x33, 0x32},  // an upgrade
+      {0x20, train},      {0x20, 0x27},  // a unit or an interceptor in training
+      {0x31, 0x30},                      // research
+      {0x33, 0x32},                      // an upgrade
   };
   for (const Pair& pair : pairs)
     if (pair.cancel == cancel && pair.order == order) return true;
@@ -78,7 +81,8 @@ bool is_queue_order(u8 id) { return id == train || id == unit_morph; }
 Ineffective judge(const ReplayCommand& action, const ActionMemory& before, u32 queue_run) {
   if (is_queue_order(action.id) && queue_run > queue_size) return Ineffective::queue_overflow;
   if (!before.any) return Ineffective::none;
-  if (cancels(action.id, before.id) && within(action, before, Ineffective::fast_cancel)) return Ineffective::fast_cancel;
+  if (cancels(action.id, before.id) && within(action, before, Ineffective::fast_cancel))
+    return Ineffective::fast_cancel;
   // Assigning what was just assigned, or adding it again: the group is already that. (Assigning
   // after an add does change the group: it drops the units it held before.)
   u8 what = hotkey_what(action.id, action.parameters, action.size);
@@ -86,7 +90,8 @@ Ineffective judge(const ReplayCommand& action, const ActionMemory& before, u32 q
   if ((what == hotkey_assign || what == hotkey_add) && before.parameters[1] == action.parameters[1] &&
       (what_before == hotkey_assign || (what == hotkey_add && what_before == hotkey_add)))
     return Ineffective::hotkey_reassign;
-  if (repeats_for_nothing(action.id) && same_command(action, before) && within(action, before, Ineffective::fast_repetition))
+  if (repeats_for_nothing(action.id) && same_command(action, before) &&
+      within(action, before, Ineffective::fast_repetition))
     return Ineffective::fast_repetition;
   // Pressing a group's key twice centres the view on it: not a reselection.
   bool double_press = what == hotkey_select && same_command(action, before);

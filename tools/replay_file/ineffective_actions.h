@@ -26,10 +26,8 @@ struct IneffectiveRule {
 // A queue of five per building; a second (24 frames) between orders still counts as "in a row".
 inline constexpr u32 queue_size = 5;
 inline constexpr IneffectiveRule ineffective_rules[] = {
-    {Ineffective::queue_overflow, 24, "queue_overflow"},
-    {Ineffective::fast_cancel, 20, "fast_cancel"},
-    {Ineffective::hotkey_reassign, 0, "hotkey_reassign"},
-    {Ineffective::fast_repetition, 10, "fast_repetition"},
+    {Ineffective::queue_overflow, 24, "queue_overflow"},    {Ineffective::fast_cancel, 20, "fast_cancel"},
+    {Ineffective::hotkey_reassign, 0, "hotkey_reassign"},   {Ineffective::fast_repetition, 10, "fast_repetition"},
     {Ineffective::fast_reselection, 8, "fast_reselection"},
 };
 

@@ -12,7 +12,7 @@ constexpr u8 leave_game = 0x57;
 struct Walk {
   ReplayActivity* activity;
   const ReplayFacts* facts;
-  std::vector<ActionMemory> memory;       // one for each player
+  std::vector<ActionMemory> memory;      // one for each player
   std::vector<std::vector<u32>> frames;  // the frames of each player's actions
 };
 
@@ -102,7 +102,8 @@ ReplayActivity replay_activity(const ReplaySections& sections, const ReplayFacts
     activity.players.emplace_back();
     activity.players.back().id = p.id;
   }
-  Walk walk{&activity, &facts, std::vector<ActionMemory>(facts.players.size()), std::vector<std::vector<u32>>(facts.players.size())};
+  Walk walk{&activity, &facts, std::vector<ActionMemory>(facts.players.size()),
+            std::vector<std::vector<u32>>(facts.players.size())};
   if (walk_commands(sections.commands, visit, &walk).fault != CommandFault::none) return ReplayActivity{};
   for (std::size_t i = 0; i < activity.players.size(); ++i) {
     PlayerActivity& player = activity.players[i];

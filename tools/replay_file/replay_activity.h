@@ -14,13 +14,13 @@
 inline constexpr double replay_frames_per_minute = 60000.0 / replay_frame_ms;
 
 struct PlayerActivity {
-  u8 id = 0;              // the player number the commands carry (ReplayPlayer::id)
-  u32 actions = 0;        // commands that are a player's actions (not keep-alives, syncs, chat ...)
-  u32 effective = 0;      // of those, the ones EAPM keeps
-  u32 apm = 0, eapm = 0;  // per minute of the time the player was in the game, rounded
-  bool left = false;      // the player's leave command is in the replay
-  u32 left_frame = 0;     // its frame
-  std::vector<u32> apm_per_minute;                 // actions in each whole or started minute of that time
+  u8 id = 0;                        // the player number the commands carry (ReplayPlayer::id)
+  u32 actions = 0;                  // commands that are a player's actions (not keep-alives, syncs, chat ...)
+  u32 effective = 0;                // of those, the ones EAPM keeps
+  u32 apm = 0, eapm = 0;            // per minute of the time the player was in the game, rounded
+  bool left = false;                // the player's leave command is in the replay
+  u32 left_frame = 0;               // its frame
+  std::vector<u32> apm_per_minute;  // actions in each whole or started minute of that time
   std::array<u32, ineffective_kinds> ineffective{};  // the actions left out, by the rule that did
 };
 

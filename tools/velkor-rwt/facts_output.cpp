@@ -36,7 +36,8 @@ std::string page_words(const ReplayReading& reading) {
 // The activity of a human whose commands were read; null for computers (they send none) and
 // when the commands did not read whole.
 const PlayerActivity* human_activity(const ReplayReading& reading, std::size_t player) {
-  if (player >= reading.activity.players.size() || reading.facts.players[player].kind == PlayerKind::computer) return nullptr;
+  if (player >= reading.activity.players.size() || reading.facts.players[player].kind == PlayerKind::computer)
+    return nullptr;
   return &reading.activity.players[player];
 }
 
@@ -55,7 +56,10 @@ std::string winner_words(const ReplayReading& reading) {
   const ReplayActivity& activity = reading.activity;
   if (activity.winners.empty()) return "";
   std::string names;
-  for (u32 i : activity.winners) names += (names.empty() ? "" : ", ") + printable_text(reading, reading.facts.players[i].name);
+  for (u32 i : activity.winners) {
+    if (!names.empty()) names += ", ";
+    names += printable_text(reading, reading.facts.players[i].name);
+  }
   if (activity.winner_team < 0) return "winner (inferred): " + names + "\n";
   std::string out = "winner (inferred): team ";
   out += std::to_string(activity.winner_team);
@@ -69,14 +73,17 @@ std::string activity_json(const ReplayReading& reading, std::size_t player) {
            "\"apm_per_minute\":null,\"left_frame\":null,\"left_time\":null";
   }
   std::string out = ",\"apm\":" + std::to_string(a->apm) + ",\"eapm\":" + std::to_string(a->eapm) +
-                    ",\"actions\":" + std::to_string(a->actions) + ",\"effective_actions\":" + std::to_string(a->effective) +
-                    ",\"ineffective\":{";
+                    ",\"actions\":" + std::to_string(a->actions) +
+                    ",\"effective_actions\":" + std::to_string(a->effective) + ",\"ineffective\":{";
   for (const IneffectiveRule& rule : ineffective_rules) {
     if (out.back() != '{') out += ",";
     out += std::string("\"") + rule.name + "\":" + std::to_string(a->ineffective[static_cast<u32>(rule.kind)]);
   }
   out += "},\"apm_per_minute\":[";
-  for (std::size_t m = 0; m < a->apm_per_minute.size(); ++m) out += (m > 0 ? "," : "") + std::to_string(a->apm_per_minute[m]);
+  for (std::size_t m = 0; m < a->apm_per_minute.size(); ++m) {
+    if (m > 0) out += ",";  // (piece by piece: MinGW's GCC misreads a chain of additions)
+    out += std::to_string(a->apm_per_minute[m]);
+  }
   out += "],\"left_frame\":";
   if (!a->left) return out + "null,\"left_time\":null";
   return out + std::to_string(a->left_frame) + ",\"left_time\":\"" + replay_length(a->left_frame) + "\"";
@@ -84,9 +91,13 @@ std::string activity_json(const ReplayReading& reading, std::size_t player) {
 
 std::string winner_json(const ReplayActivity& activity) {
   if (activity.winners.empty()) return "null";
-  std::string out = "{\"team\":" + (activity.winner_team >= 0 ? std::to_string(activity.winner_team) : std::string("null")) +
-                    ",\"players\":[";
-  for (std::size_t i = 0; i < activity.winners.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(activity.winners[i]);
+  std::string out = "{\"team\":";
+  out += activity.winner_team >= 0 ? std::to_string(activity.winner_team) : std::string("null");
+  out += ",\"players\":[";
+  for (std::size_t i = 0; i < activity.winners.size(); ++i) {
+    if (i > 0) out += ",";
+    out += std::to_string(activity.winners[i]);
+  }
   return out + "],\"inferred\":true}";
 }
 

@@ -498,8 +498,10 @@ PictureFacts picture_facts(const ReplayReading& reading) {
   if (!activity.winners.empty()) {
     std::string winner = "Winner (inferred from who left): ";
     if (activity.winner_team >= 0) winner += "team " + std::to_string(activity.winner_team) + ", ";
-    for (std::size_t i = 0; i < activity.winners.size(); ++i)
-      winner += (i > 0 ? ", " : "") + reading_text(reading, f.players[activity.winners[i]].name);
+    for (std::size_t i = 0; i < activity.winners.size(); ++i) {
+      if (i > 0) winner += ", ";
+      winner += reading_text(reading, f.players[activity.winners[i]].name);
+    }
     facts.rows.push_back(winner);
   }
   return facts;

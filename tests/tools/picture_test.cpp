@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "replay/text_store.h"
+#include "tests/tools/command_stream.h"
+#include "tools/replay_file/replay_write.h"
 #include "tools/velkor-rwt/picture.h"
 #include "tools/velkor-rwt/svg_text.h"
 
@@ -213,6 +216,46 @@ TEST_F(PictureOfStore, EachPartSaysWhatIsMissing) {
     for (const std::string& part : c.present) EXPECT_NE(svg.find(part), std::string::npos) << c.what << ": " << part;
     for (const std::string& part : c.absent) EXPECT_EQ(svg.find(part), std::string::npos) << c.what << ": " << part;
   }
+}
+
+// The players' actions minute by minute after the facts: a line in each human's colour, a mark
+// where one left; none for a computer or for a replay whose commands are unknown.
+TEST(PictureActivity, EachHumanALineInTheirColourAndAMarkWhereTheyLeft) {
+  ReplayPlan plan;
+  plan.frames = 4200;  // 2:56: three started minutes
+  plan.players = {{"Alice", 0, 1, PlayerKind::human, 0}, {"Bob", 1, 2, PlayerKind::human, 1},
+                  {"Computer", 2, 1, PlayerKind::computer, 2}};
+  std::vector<TimedCommand> commands;
+  for (u32 i = 0; i < 40; ++i)  // right clicks, each on its own place
+    commands.push_back({50 + 100 * i, {0, 0x14, static_cast<u8>(i), 0, 9, 0, 0, 0, 0xE4, 0, 0}});
+  commands.push_back({1999, {1, 0x1A, 0}});
+  commands.push_back({2000, {1, 0x57, 1}});
+  std::stable_sort(commands.begin(), commands.end(),
+                   [](const TimedCommand& a, const TimedCommand& b) { return a.frame < b.frame; });
+  plan.commands = command_stream(commands);
+  ReplayReading reading = read_replay_reading(replay_file_bytes(plan));
+  reading_choose_page(reading, CodeChoice{});
+  PictureData data = picture_data_without_section("game.rep", reading);
+  ASSERT_EQ(data.facts.activity.size(), 2u);
+  EXPECT_EQ(data.facts.activity[0].apm_per_minute, (std::vector<u32>{14, 15, 11}));
+  EXPECT_EQ(data.facts.players[1].details, "Terran, team 2, Blue, APM 1, EAPM 1, left at 00:01:24");
+  EXPECT_EQ(data.facts.players[2].details, "Protoss, team 1, Teal, computer");
+  EXPECT_EQ(data.facts.rows.back(), "Winner (inferred from who left): team 1, Alice, Computer");
+
+  std::string svg = picture_svg(data);
+  EXPECT_NE(svg.find("<polyline class=\"apm\" stroke=\"#f40404\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<polyline class=\"apm\" stroke=\"#0c48cc\""), std::string::npos) << svg;  // two minutes
+  EXPECT_EQ(svg.find("stroke=\"#2cb494\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<line class=\"left\" stroke=\"#0c48cc\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<title>Bob left at 00:01:24</title>"), std::string::npos) << svg;
+  EXPECT_LT(svg.find("class=\"activity\""), svg.find("class=\"verdict"));
+
+  ReplayPlan without_commands = plan;
+  without_commands.commands = command_stream({{10, {0, 0x09, 9, 1, 0}}});  // a selection counting past its block
+  ReplayReading damaged = read_replay_reading(replay_file_bytes(without_commands));
+  PictureData none = picture_data_without_section("game.rep", damaged);
+  EXPECT_TRUE(none.facts.activity.empty());
+  EXPECT_EQ(picture_svg(none).find("class=\"activity\""), std::string::npos);
 }
 
 }  // namespace

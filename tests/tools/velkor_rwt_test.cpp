@@ -820,26 +820,32 @@ TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
        {"replay: 1.21 or later (zlib), Brood War\n", "title: u\n",
         "map: \\x07\xEC\xA0\x9C" "3\xEC\x84\xB8\xEA\xB3\x84(Third World) \\x05 (128 x 112)\n", "game: Melee, Fastest\n",
         "started: 2020-01-13 02:08:08 UTC\n", "length: 00:00:30 (715 frames)\n", "text: UTF-8\n", "players:\n",
-        "  u: Terran, team 1, Blue\n", "  Sargas Tribe: Protoss, team 1, Teal, computer\n",
+        "  u: Terran, team 1, Blue, APM 6, EAPM 6\n", "  Sargas Tribe: Protoss, team 1, Teal, computer\n",
         "\nnewer format (1.21 or later), no Velkor section possible\n"},
        {"\"format\":\"zlib\"", "\"problem\":\"newer format (1.21 or later), no Velkor section possible\"", "\"whole\":true", "\"frames\":715", "\"duration\":\"00:00:30\"",
         "\"start_time\":\"2020-01-13T02:08:08Z\"", "\"type\":{\"id\":2,\"name\":\"Melee\"}",
         "{\"slot_id\":1,\"id\":255,\"type\":\"computer\",\"race\":{\"id\":2,\"name\":\"Protoss\"},\"team\":1,"
-        "\"color\":{\"id\":2,\"name\":\"Teal\"},\"observer\":false,\"name\":\"Sargas Tribe\",\"name_bytes\":\"Sargas Tribe\"}",
-        "\"verdict\":\"none\"", "\"lines\":[]"}},
+        "\"color\":{\"id\":2,\"name\":\"Teal\"},\"observer\":false,\"name\":\"Sargas Tribe\",\"name_bytes\":\"Sargas Tribe\","
+        "\"apm\":null,\"eapm\":null,\"actions\":null,\"effective_actions\":null,\"ineffective\":null,"
+        "\"apm_per_minute\":null,\"left_frame\":null,\"left_time\":null}",
+        "\"apm\":6,\"eapm\":6,\"actions\":3,\"effective_actions\":3,", "\"apm_per_minute\":[3],\"left_frame\":null",
+        "\"winner\":null", "\"verdict\":\"none\"", "\"lines\":[]"}},
       {"public-replay-1.rep",
        2,
        {"game: Top vs Bottom, Fastest\n", "started: 2025-04-27 08:32:49 UTC\n", "length: 00:21:41 (30979 frames)\n",
-        "  [z]home: Zerg, team 1, Red\n", "  IlIIlIlIlIIllII: Terran, team 2, Orange\n"},
-       {"\"map_width\":128,\"map_height\":96"}},
+        "  [z]home: Zerg, team 1, Red, APM 322, EAPM 260, left at 00:21:38\n",
+        "  IlIIlIlIlIIllII: Terran, team 2, Orange, APM 322, EAPM 227\n", "winner (inferred): team 2 (IlIIlIlIlIIllII)\n"},
+       {"\"map_width\":128,\"map_height\":96", "\"left_frame\":30924,\"left_time\":\"00:21:38\"}",
+        "\"winner\":{\"team\":2,\"players\":[1],\"inferred\":true}"}},
       {"public-replay-korean-map.rep",
        2,
        {"map: \\x07\xED\x88\xAC\xED\x98\xBC \\x051.3 (128 x 128)\n", "game: Use Map Settings, Fastest\n",
-        "text: code page 949 (chosen from the replay's own text)\n", "  Light[aLive]: Terran, team 1, Red\n"},
-       {"\"code_page\":\"949\""}},
+        "text: code page 949 (chosen from the replay's own text)\n", "  Light[aLive]: Terran, team 1, Red, APM 257, EAPM 212, left at 00:31:09\n",
+        "winner (inferred): Minus)Candy\n"},
+       {"\"code_page\":\"949\"", "\"winner\":{\"team\":null,\"players\":[1],\"inferred\":true}"}},
       {"public-replay-korean-names.rep",
        2,
-       {"  \xEB\x98\xA5\xEB\x8C\x80\xEA\xB0\x80\xEB\xA6\xAC\xEA\xB3\xA8\xEB\xA6\xAC\xEC\x95\x97: Terran, team 0, Orange\n",
+       {"  \xEB\x98\xA5\xEB\x8C\x80\xEA\xB0\x80\xEB\xA6\xAC\xEA\xB3\xA8\xEB\xA6\xAC\xEC\x95\x97: Terran, team 0, Orange, APM 177, EAPM 157\n",
         "\nno Velkor section\n"},
        {"\"name\":\"\xEB\x98\xA5\xEB\x8C\x80\xEA\xB0\x80\xEB\xA6\xAC\xEA\xB3\xA8\xEB\xA6\xAC\xEC\x95\x97\",\"name_bytes\":\"\\u00b6\\u00cb"}},
       {"public-replay-cut-short.rep",
@@ -867,6 +873,19 @@ TEST_F(Tool, ShowTellsWhatTheReplayItselfHolds) {
   EXPECT_NE(notes.out.find("\"replay\":{\"format\":null,\"format_text\":\"not a replay\",\"problem\":\"not a replay\""),
             std::string::npos)
       << notes.out;
+}
+
+// The picture draws each human's actions per minute after the facts, and where one left.
+TEST_F(Tool, PictureDrawsThePlayersActivity) {
+  put("game.rep", fixture("public-replay-1.rep"));
+  Outcome drawn = run({"picture", file("game.rep"), "-o", file("game.svg")});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(check(XMLLINT, {"--noout", "--nonet", file("game.svg")}), 0);
+  const std::string svg = get("game.svg");
+  for (const char* part : {"<polyline class=\"apm\" stroke=\"#f40404\"", "<polyline class=\"apm\" stroke=\"#f88c14\"",
+                           "<title>[z]home left at 00:21:38</title>", "APM 322, EAPM 227",
+                           "Winner (inferred from who left): team 2, IlIIlIlIlIIllII"})
+    EXPECT_NE(svg.find(part), std::string::npos) << part;
 }
 
 // Names and chat in the players' alphabets: UTF-8 as it is, else the code page, chosen from the
@@ -906,7 +925,7 @@ TEST_F(Tool, TextInThePlayersAlphabets) {
     show.insert(show.end(), c.arguments.begin(), c.arguments.end());
     Outcome shown = run(show);
     EXPECT_EQ(shown.status, 0) << c.what << shown.err;
-    for (const std::string& part : {"text: " + std::string(c.page) + "\n", "  " + c.name_utf8 + ": Terran, team 1, Red\n",
+    for (const std::string& part : {"text: " + std::string(c.page) + "\n", "  " + c.name_utf8 + ": Terran, team 1, Red, APM 0, EAPM 0\n",
                                     "00:00:02 " + c.chat_utf8 + "\n"})
       EXPECT_NE(shown.out.find(part), std::string::npos) << c.what << ": " << part << " in\n" << shown.out;
 

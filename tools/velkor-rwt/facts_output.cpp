@@ -33,6 +33,74 @@ std::string page_words(const ReplayReading& reading) {
   return out + (reading.page_guessed ? " (chosen from the replay's own text)" : " (as asked)");
 }
 
+// The activity of a human whose commands were read; null for computers (they send none) and
+// when the commands did not read whole.
+const PlayerActivity* human_activity(const ReplayReading& reading, std::size_t player) {
+  if (player >= reading.activity.players.size() || reading.facts.players[player].kind == PlayerKind::computer)
+    return nullptr;
+  return &reading.activity.players[player];
+}
+
+std::string activity_words(const ReplayReading& reading, std::size_t player) {
+  const PlayerActivity* a = human_activity(reading, player);
+  if (a == nullptr) return "";
+  std::string out = ", APM ";
+  out += std::to_string(a->apm);
+  out += ", EAPM ";
+  out += std::to_string(a->eapm);
+  if (a->left) out += ", left at " + replay_length(a->left_frame);
+  return out;
+}
+
+std::string winner_words(const ReplayReading& reading) {
+  const ReplayActivity& activity = reading.activity;
+  if (activity.winners.empty()) return "";
+  std::string names;
+  for (u32 i : activity.winners) {
+    if (!names.empty()) names += ", ";
+    names += printable_text(reading, reading.facts.players[i].name);
+  }
+  if (activity.winner_team < 0) return "winner (inferred): " + names + "\n";
+  std::string out = "winner (inferred): team ";
+  out += std::to_string(activity.winner_team);
+  return out + " (" + names + ")\n";
+}
+
+std::string activity_json(const ReplayReading& reading, std::size_t player) {
+  const PlayerActivity* a = human_activity(reading, player);
+  if (a == nullptr) {
+    return ",\"apm\":null,\"eapm\":null,\"actions\":null,\"effective_actions\":null,\"ineffective\":null,"
+           "\"apm_per_minute\":null,\"left_frame\":null,\"left_time\":null";
+  }
+  std::string out = ",\"apm\":" + std::to_string(a->apm) + ",\"eapm\":" + std::to_string(a->eapm) +
+                    ",\"actions\":" + std::to_string(a->actions) +
+                    ",\"effective_actions\":" + std::to_string(a->effective) + ",\"ineffective\":{";
+  for (const IneffectiveRule& rule : ineffective_rules) {
+    if (out.back() != '{') out += ",";
+    out += std::string("\"") + rule.name + "\":" + std::to_string(a->ineffective[static_cast<u32>(rule.kind)]);
+  }
+  out += "},\"apm_per_minute\":[";
+  for (std::size_t m = 0; m < a->apm_per_minute.size(); ++m) {
+    if (m > 0) out += ",";  // (piece by piece: MinGW's GCC misreads a chain of additions)
+    out += std::to_string(a->apm_per_minute[m]);
+  }
+  out += "],\"left_frame\":";
+  if (!a->left) return out + "null,\"left_time\":null";
+  return out + std::to_string(a->left_frame) + ",\"left_time\":\"" + replay_length(a->left_frame) + "\"";
+}
+
+std::string winner_json(const ReplayActivity& activity) {
+  if (activity.winners.empty()) return "null";
+  std::string out = "{\"team\":";
+  out += activity.winner_team >= 0 ? std::to_string(activity.winner_team) : std::string("null");
+  out += ",\"players\":[";
+  for (std::size_t i = 0; i < activity.winners.size(); ++i) {
+    if (i > 0) out += ",";
+    out += std::to_string(activity.winners[i]);
+  }
+  return out + "],\"inferred\":true}";
+}
+
 }  // namespace
 
 const char* format_words(ReplayFormat format) {
@@ -91,15 +159,16 @@ std::string facts_listing(const ReplayReading& reading) {
   out += "length: " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)\n";
   out += "text: " + page_words(reading) + "\n";
   out += "players:\n";
-  for (const ReplayPlayer& p : f.players) {
+  for (std::size_t i = 0; i < f.players.size(); ++i) {
+    const ReplayPlayer& p = f.players[i];
     out += "  " + printable_text(reading, p.name) + ": " + code_or_name(race_name(p.race), p.race, "race") +
            ", team " + std::to_string(p.team);
     if (p.colour != replay_no_colour) out += ", " + code_or_name(colour_name(p.colour), p.colour, "colour");
     if (p.kind == PlayerKind::computer) out += ", computer";
     if (p.observer) out += ", observer";
-    out += "\n";
+    out += activity_words(reading, i) + "\n";
   }
-  return out;
+  return out + winner_words(reading);
 }
 
 std::string facts_json(const ReplayReading& reading) {
@@ -111,7 +180,7 @@ std::string facts_json(const ReplayReading& reading) {
                     ",\"whole\":" + (reading_whole(reading) ? "true" : "false") +
                     ",\"code_page\":" + json_string(reading.any_legacy_text ? code_page_name(reading.page) : "UTF-8") +
                     ",\"code_page_guessed\":" + (reading.page_guessed ? "true" : "false") + ",\"header\":";
-  if (!reading.has_facts) return out + "null,\"players\":[]}";
+  if (!reading.has_facts) return out + "null,\"players\":[],\"winner\":null}";
   const ReplayFacts& f = reading.facts;
   out += "{\"engine\":" + json_named(f.engine, engine_name(f.engine)) + ",\"frames\":" + std::to_string(f.frames) +
          ",\"duration\":\"" + replay_length(f.frames) + "\",\"duration_ms\":" +
@@ -123,16 +192,15 @@ std::string facts_json(const ReplayReading& reading) {
          ",\"type\":" + json_named(f.game_type, game_type_name(f.game_type)) + ",\"sub_type\":" +
          std::to_string(f.sub_type) + ",\"host\":" + json_text(reading, f.host) + ",\"host_bytes\":" +
          json_string(f.host.c_str()) + "},\"players\":[";
-  bool first = true;
-  for (const ReplayPlayer& p : f.players) {
-    if (!first) out += ",";
-    first = false;
+  for (std::size_t i = 0; i < f.players.size(); ++i) {
+    const ReplayPlayer& p = f.players[i];
+    if (i > 0) out += ",";
     out += "{\"slot_id\":" + std::to_string(p.slot_id) + ",\"id\":" + std::to_string(p.id) + ",\"type\":\"" +
            kind_word(p.kind) + "\",\"race\":" + json_named(p.race, race_name(p.race)) + ",\"team\":" +
            std::to_string(p.team) + ",\"color\":" +
            (p.colour == replay_no_colour ? std::string("null") : json_named(p.colour, colour_name(p.colour))) +
            ",\"observer\":" + (p.observer ? "true" : "false") + ",\"name\":" + json_text(reading, p.name) +
-           ",\"name_bytes\":" + json_string(p.name.c_str()) + "}";
+           ",\"name_bytes\":" + json_string(p.name.c_str()) + activity_json(reading, i) + "}";
   }
-  return out + "]}";
+  return out + "],\"winner\":" + winner_json(reading.activity) + "}";
 }

@@ -14,10 +14,14 @@ std::string replay_length(u32 frames);
 // 0 did not record it ("not recorded", null in JSON).
 std::string replay_start(u32 seconds, bool iso);
 
-// Lines for show: the format and anything wrong with the file, then the facts the header gave.
+// Lines for show: the format and anything wrong with the file, then the facts the header gave,
+// each human's APM and EAPM and when they left, and the inferred winner.
 std::string facts_listing(const ReplayReading& reading);
 
 // {"format": ..., "format_text": ..., "problem": null or what the file is instead of a whole
 //  replay of the older format (the newer format among them), "whole": bool, "code_page": ...,
-//  "code_page_guessed": bool, "header": null|{...}, "players": [...]}
+//  "code_page_guessed": bool, "header": null|{...}, "players": [{..., "apm", "eapm", "actions",
+//  "effective_actions", "ineffective": {rule: count}, "apm_per_minute": [...], "left_frame",
+//  "left_time"}], "winner": null|{"team": null|n, "players": [indices], "inferred": true}}; the
+//  activity is null for computers and when the commands did not read whole.
 std::string facts_json(const ReplayReading& reading);

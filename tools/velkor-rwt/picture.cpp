@@ -150,10 +150,73 @@ double draw_facts(std::string& out, const PictureFacts& facts, double y) {
   return at - y + 4;
 }
 
+// hh:mm:ss of the game's clock (42 ms a frame) from its seconds.
+std::string clock_time(u32 seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+// Each human's actions in each minute of game time, one line a player in the player's colour on
+// the game's dark ground, and a dashed mark where a player left. Returns the height taken.
+double draw_activity(std::string& out, const PictureFacts& facts, double y) {
+  u32 minutes = 0, most = 0;
+  for (const PictureActivity& a : facts.activity) {
+    minutes = std::max(minutes, static_cast<u32>(a.apm_per_minute.size()));
+    for (u32 count : a.apm_per_minute) most = std::max(most, count);
+  }
+  if (minutes == 0) return 0;
+  heading(out, y + 16, "Actions per minute of game time (42 ms a frame): one line a player");
+  double top = y + 26, height = 110, base = top + height;
+  // The time axis runs over the started minutes; a point sits in the middle of its minute.
+  double span = plot_width / minutes;
+  u32 seconds = minutes * 60;
+  double scale = most > 0 ? (height - 10) / most : 0;
+  out += "<g class=\"activity\">\n";
+  add(out, "<rect class=\"ground\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>\n", plot_left, top,
+      plot_width, height);
+  for (const PictureActivity& a : facts.activity) {
+    const char* rgb = player_colour(a.colour);
+    std::string colour = rgb != nullptr ? rgb : "#b8b8e8";
+    if (a.apm_per_minute.size() == 1) {
+      add(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"><title>", plot_left + span / 2,
+          base - scale * a.apm_per_minute[0], colour.c_str());
+      out += svg_text(a.name) + "</title></circle>\n";
+    } else if (!a.apm_per_minute.empty()) {
+      add(out, "<polyline class=\"apm\" stroke=\"%s\" points=\"", colour.c_str());
+      for (std::size_t m = 0; m < a.apm_per_minute.size(); ++m)
+        add(out, "%s%.1f,%.1f", m > 0 ? " " : "", plot_left + span * (m + 0.5), base - scale * a.apm_per_minute[m]);
+      out += "\"><title>" + svg_text(a.name) + "</title></polyline>\n";
+    }
+    if (a.left) {
+      double x = plot_left + plot_width * std::min(1.0, a.left_frame / (replay_frames_per_minute * minutes));
+      add(out, "<line class=\"left\" stroke=\"%s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"><title>",
+          colour.c_str(), x, top, x, base);
+      out += svg_text(a.name) + " left at " + replay_length(a.left_frame) + "</title></line>\n";
+      // The tick class's grey would not show on the dark ground: the player's colour instead.
+      add(out, "<text class=\"tick\" style=\"fill:%s\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">left %s</text>\n",
+          colour.c_str(), x - 3, top + 12, replay_length(a.left_frame).c_str());
+    }
+  }
+  out += "</g>\n";
+  u32 step = tick_seconds(seconds);
+  step = std::max<u32>(60, step / 60 * 60);  // whole minutes
+  for (u32 s = 0; s <= seconds; s += step) {
+    double x = plot_left + plot_width * s / seconds;
+    add(out, "<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", x, base, x, base + 5);
+    add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", x, base + 17,
+        clock_time(s).c_str());
+  }
+  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%u</text>", plot_left - 4, top + 14, most);
+  add(out, "<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">0</text>\n", plot_left - 4, base);
+  return base + 26 - y;
+}
+
 double draw_title(std::string& out, const PictureData& data, double y) {
   add(out, "<text class=\"title\" x=\"24\" y=\"%.1f\">", y + 22);
   out += svg_file_name(data.file_name.c_str()) + "</text>\n";
   double facts = draw_facts(out, data.facts, y + 30);
+  facts += draw_activity(out, data.facts, y + 30 + facts);
   y += facts;
   add(out, "<text class=\"verdict %s\" x=\"24\" y=\"%.1f\">%s</text>\n", verdict_class(data.verdict), y + 46,
       verdict_line(data.verdict));
@@ -414,12 +477,31 @@ PictureFacts picture_facts(const ReplayReading& reading) {
   std::string game = "Game: " + named(game_type_name(f.game_type), f.game_type) + ", " + named(speed_name(f.speed), f.speed);
   if (f.start_time != 0) game += ", started " + replay_start(f.start_time, false);
   facts.rows.push_back(game + ", length " + replay_length(f.frames) + " (" + std::to_string(f.frames) + " frames)");
-  for (const ReplayPlayer& p : f.players) {
+  facts.frames = f.frames;
+  const ReplayActivity& activity = reading.activity;
+  for (std::size_t i = 0; i < f.players.size(); ++i) {
+    const ReplayPlayer& p = f.players[i];
     std::string details = named(race_name(p.race), p.race) + ", team " + std::to_string(p.team);
     if (p.colour != replay_no_colour) details += ", " + named(colour_name(p.colour), p.colour);
     if (p.kind == PlayerKind::computer) details += ", computer";
     if (p.observer) details += ", observer";
+    // Computers send no commands: no activity of theirs to show.
+    if (i < activity.players.size() && p.kind != PlayerKind::computer) {
+      const PlayerActivity& a = activity.players[i];
+      details += ", APM " + std::to_string(a.apm) + ", EAPM " + std::to_string(a.eapm);
+      if (a.left) details += ", left at " + replay_length(a.left_frame);
+      facts.activity.push_back({reading_text(reading, p.name), p.colour, a.apm_per_minute, a.left, a.left_frame});
+    }
     facts.players.push_back({reading_text(reading, p.name), details, p.colour});
+  }
+  if (!activity.winners.empty()) {
+    std::string winner = "Winner (inferred from who left): ";
+    if (activity.winner_team >= 0) winner += "team " + std::to_string(activity.winner_team) + ", ";
+    for (std::size_t i = 0; i < activity.winners.size(); ++i) {
+      if (i > 0) winner += ", ";
+      winner += reading_text(reading, f.players[activity.winners[i]].name);
+    }
+    facts.rows.push_back(winner);
   }
   return facts;
 }
@@ -526,6 +608,7 @@ std::string picture_svg(const PictureData& data) {
       ".label{font-family:monospace;font-size:11px;fill:#b8b8e8}.under{fill:#202030}\n"
       ".frame{fill:#f4f4f4;stroke:#ccc}.strip{fill:#8fb8de;stroke:#1f6feb;stroke-width:0.8}\n"
       ".hottest{fill:none;stroke:#000;stroke-width:2}\n"
+      ".activity .ground{fill:#202030}.apm{fill:none;stroke-width:1.5}.left{stroke-width:1.2;stroke-dasharray:4 3}\n"
       "</style>\n";
   add(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fff\"/>\n", page_width, y + 10);
   out += heading;

@@ -23,11 +23,21 @@ struct PicturePlayer {
   std::string details;  // "Zerg, team 1, Red"
   u32 colour;           // replay_no_colour: none
 };
+// A human's actions in each minute of game time (42 ms a frame), drawn after the facts.
+struct PictureActivity {
+  std::string name;  // decoded
+  u32 colour;        // replay_no_colour: none
+  std::vector<u32> apm_per_minute;
+  bool left = false;
+  u32 left_frame = 0;
+};
 struct PictureFacts {
   std::string format;    // "1.20 or older (imploded), Brood War" or "not a replay"
   std::string problem;   // "" or what the file is instead of a whole replay of the older format
   std::vector<std::string> rows;  // "Map: ...", "Game: ...", decoded
-  std::vector<PicturePlayer> players;
+  std::vector<PicturePlayer> players;  // their details with APM, EAPM and when they left
+  std::vector<PictureActivity> activity;  // the humans of a replay whose commands read whole
+  u32 frames = 0;                         // the game's length
 };
 
 // A view position: the map position of the screen's top-left corner at a frame.

@@ -12,6 +12,7 @@ ReplayReading read_replay_reading(const std::string& bytes) {
   ReplayReading out;
   out.sections = read_replay_sections(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));
   out.has_facts = replay_facts(out.sections, &out.facts);
+  if (out.has_facts) out.activity = replay_activity(out.sections, out.facts);
   return out;
 }
 

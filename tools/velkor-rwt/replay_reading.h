@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/replay_file/code_page.h"
+#include "tools/replay_file/replay_activity.h"
 #include "tools/replay_file/replay_facts.h"
 #include "tools/replay_file/replay_sections.h"
 #include "tools/velkor-rwt/replay_read.h"
@@ -22,12 +23,13 @@ struct ReplayReading {
   ReplaySections sections;
   bool has_facts = false;
   ReplayFacts facts;
+  ReplayActivity activity;  // no players when the commands did not read whole
   CodePage page = CodePage::cp1252;  // for text that is not UTF-8
   bool page_guessed = false;
   bool any_legacy_text = false;  // some text was not UTF-8, so the page mattered
 };
 
-// The game's sections and facts of the file's bytes; the code page is chosen by
+// The game's sections, facts and the players' activity of the file's bytes; the code page is chosen by
 // reading_choose_page once the text section is in the store.
 ReplayReading read_replay_reading(const std::string& bytes);
 

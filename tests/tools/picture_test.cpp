@@ -251,7 +251,7 @@ TEST(PictureActivity, EachHumanALineInTheirColourAndAMarkWhereTheyLeft) {
   EXPECT_LT(svg.find("class=\"activity\""), svg.find("class=\"verdict"));
 
   ReplayPlan without_commands = plan;
-  without_commands.commands = command_stream({{10, {0, 0x09, 9, 1, 0}}});  // a selection counting past its block
+  without_commands.commands = command_stream({{12, {0, 0x1A, 0}}, {10, {0, 0x1A, 0}}});  // back in time
   ReplayReading damaged = read_replay_reading(replay_file_bytes(without_commands));
   PictureData none = picture_data_without_section("game.rep", damaged);
   EXPECT_TRUE(none.facts.activity.empty());

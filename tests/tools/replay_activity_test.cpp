@@ -269,7 +269,7 @@ TEST(ReplayActivity, NothingFromCommandsThatDoNotWalkWhole) {
   ReplayPlan plan;
   plan.frames = 100;
   plan.players = two_teams;
-  plan.commands = command_stream({{10, stop(0)}, {12, {0, 0x09, 9, 1, 0}}});  // a selection counting past its block
+  plan.commands = command_stream({{12, stop(0)}, {10, stop(0)}});  // back in time
   std::string bytes = replay_file_bytes(plan);
   ReplaySections sections =
       read_replay_sections(reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size()));

@@ -423,7 +423,7 @@ TEST_F(Tool, ListGivesEveryFileOfAFolderOneHonestRow) {
     }
   }
   EXPECT_NE(listed.out.find("  2023-11-14 22:13:31  "), std::string::npos) << "good.rep's start time\n" << listed.out;
-  for (const char* part : {"  Stand-in  ", "  Alice (Zerg), Bob (Protoss)  ", "  00:01:24  good\n"})
+  for (const char* part : {"  Stand-in  ", "  Alice (Zerg, APM 0), Bob (Protoss, APM 0)  ", "  00:01:24  good\n"})
     EXPECT_NE(listed.out.find(part), std::string::npos) << part << " in\n" << listed.out;
 
   // The same words as verify, file by file.
@@ -461,12 +461,12 @@ TEST_F(Tool, ListGivesEveryFileOfAFolderOneHonestRow) {
                               "    if row['frames'] is not None:\n"
                               "        assert record[5] == row['duration'] and record[2] == row['start_time'][:19].replace('T', ' '), (record, row)\n"
                               "good = [r for r in rows if r['file'].endswith('/good.rep')][0]\n"
-                              "assert good['players'] == [{'name': 'Alice', 'race': {'id': 0, 'name': 'Zerg'}},\n"
-                              "                           {'name': 'Bob', 'race': {'id': 2, 'name': 'Protoss'}}], good\n"
+                              "assert good['players'] == [{'name': 'Alice', 'race': {'id': 0, 'name': 'Zerg'}, 'apm': 0},\n"
+                              "                           {'name': 'Bob', 'race': {'id': 2, 'name': 'Protoss'}, 'apm': 0}], good\n"
                               "assert good['verdict'] == 'good' and good['status'] == 0 and good['frames'] == 2011, good\n"
                               "plain = [r for r in rows if r['file'].endswith('/plain.rep')][0]\n"
                               "assert plain['verdict'] is None and plain['status'] == 2 and plain['start_time'] == '2001-06-26T07:02:57Z', plain\n"
-                              "assert [r for r in records if r[0].endswith('plain.rep')][0][4] == '\\ub625\\ub300\\uac00\\ub9ac\\uace8\\ub9ac\\uc557 (Terran), \\u5929TerraN\\u4e0a (Terran)'\n",
+                              "assert [r for r in records if r[0].endswith('plain.rep')][0][4] == '\\ub625\\ub300\\uac00\\ub9ac\\uace8\\ub9ac\\uc557 (Terran, APM 177), \\u5929TerraN\\u4e0a (Terran, APM 149)'\n",
                               folder, file("list.csv"), file("list.json"), file("expected")}),
             0);
 

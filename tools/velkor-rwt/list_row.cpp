@@ -39,7 +39,14 @@ ListRow list_row(const std::string& file, const FileReading& read) {
   row.start_time = f.start_time;
   row.map = reading_text(reading, f.map);
   row.frames = f.frames;
-  for (const ReplayPlayer& p : f.players) row.players.push_back(ListPlayer{reading_text(reading, p.name), p.race, {}});
+  const ReplayActivity& activity = reading.activity;
+  for (std::size_t i = 0; i < f.players.size(); ++i) {
+    const ReplayPlayer& p = f.players[i];
+    ListPlayer player{reading_text(reading, p.name), p.race, {}};
+    // Computers send no commands: no APM for them, as show gives none.
+    if (i < activity.players.size() && p.kind == PlayerKind::human) player.apm = activity.players[i].apm;
+    row.players.push_back(player);
+  }
   return row;
 }
 
@@ -60,6 +67,10 @@ std::string list_players(const ListRow& row) {
     out += printable(p.name.c_str());
     out += " (";
     out += race_words(p.race);
+    if (p.apm) {
+      out += ", APM ";
+      out += std::to_string(*p.apm);
+    }
     out += ")";
   }
   return out;

@@ -10,8 +10,8 @@
 struct ListPlayer {
   std::string name;  // decoded (UTF-8), the game's colour bytes kept
   u8 race = 0;
-  // Actions per minute over the game: left empty until the players' activity is read from the
-  // replay's commands; never printed while empty.
+  // Actions per minute over the game (as show gives it); empty for computers and when the
+  // commands did not read whole.
   std::optional<u32> apm;
 };
 
@@ -32,7 +32,7 @@ struct ListRow {
 ListRow list_row(const std::string& file, const FileReading& read);
 
 // The start time as "YYYY-MM-DD hh:mm:ss" (UTC), "" when not recorded; the length "hh:mm:ss",
-// "" without a header; the players as "name (Race), name (Race)". Text for people: control
+// "" without a header; the players as "name (Race, APM n), name (Race)". Text for people: control
 // characters as \xNN.
 std::string list_date(const ListRow& row);
 std::string list_length(const ListRow& row);
@@ -40,7 +40,7 @@ std::string list_players(const ListRow& row);
 std::string list_map(const ListRow& row);
 
 // {"file", "format", "format_text", "start_time", "map", "players": [{"name", "race": {id,
-//  name}}], "frames", "duration", "result", "verdict", "status"}: the names of show --json and
+//  name}, "apm"}], "frames", "duration", "result", "verdict", "status"}: the names of show --json and
 // verify --json.
 std::string list_row_json(const ListRow& row);
 

@@ -122,10 +122,17 @@ function renderFacts(replay, colours) {
     if (player.color !== null) details.push(player.color.name || 'colour ' + player.color.id);
     if (player.type === 'computer') details.push('computer');
     if (player.observer) details.push('observer');
+    if (player.apm !== null && player.apm !== undefined) details.push('APM ' + player.apm, 'EAPM ' + player.eapm);
+    if (player.left_time) details.push('left at ' + player.left_time);
     item.append(swatch, name, ' ' + details.join(', '));
     players.append(item);
   }
   facts.append(players);
+  if (replay.winner) {
+    const names = replay.winner.players.map((i) => plainText(replay.players[i].name)).join(', ');
+    facts.append(element('p', 'fact winner', 'Winner (inferred from who left): ' +
+                         (replay.winner.team === null ? names : 'team ' + replay.winner.team + ' (' + names + ')')));
+  }
   return facts;
 }
 
@@ -192,7 +199,8 @@ function addRow(name, card, report, failure) {
   (row ? row.players : []).forEach((player, i) => {
     if (i > 0) players.append(', ');
     appendGameText(players, player.name, colours);
-    players.append(' (' + (player.race.name || 'race ' + player.race.id) + ')');
+    const apm = player.apm === undefined ? '' : ', APM ' + player.apm;
+    players.append(' (' + (player.race.name || 'race ' + player.race.id) + apm + ')');
   });
   cell('length', row && row.duration !== null ? row.duration : '');
   const verdict = row ? row.result : failure;

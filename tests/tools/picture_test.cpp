@@ -248,7 +248,9 @@ TEST(PictureActivity, EachHumanALineInTheirColourAndAMarkWhereTheyLeft) {
   EXPECT_EQ(svg.find("stroke=\"#2cb494\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("<line class=\"left\" stroke=\"#0c48cc\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("<title>Bob left at 00:01:24</title>"), std::string::npos) << svg;
-  EXPECT_LT(svg.find("class=\"activity\""), svg.find("class=\"verdict"));
+  EXPECT_LT(svg.find("class=\"activity\""), svg.find("class=\"drawings\"") == std::string::npos
+                                               ? svg.size() : svg.find("<g class=\"chat\""))
+      << "the first of the drawings";
 
   ReplayPlan without_commands = plan;
   without_commands.commands = command_stream({{12, {0, 0x1A, 0}}, {10, {0, 0x1A, 0}}});  // back in time

@@ -742,7 +742,8 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
     const char* name;
     std::string bytes;
     int status;
-    const char* verdict;  // in the listing; "" without one
+    const char* verdict;        // in the listing; "" without one
+    bool actions_only = false;  // no section, but the players' actions to draw
   };
   const std::vector<Case> cases = {
       {"good.rep", good, 0, "good"},
@@ -750,7 +751,7 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
       {"absent.rep", replay + section(payload), 0, "absent"},
       {"plain.rep", replay, 2, ""},
       {"empty.rep", "", 4, ""},
-      {"newer.rep", fixture("public-replay-1-21.rep"), 2, ""},
+      {"newer.rep", fixture("public-replay-1-21.rep"), 2, "", true},
       {"too-large.rep", replay + rwt_test::footer(0xFFFFFFFF), 3, ""},
       {"no-nul.rep", replay + section(entry(1, "banner") + std::string(16, '\x01')), 3, ""},
   };
@@ -780,11 +781,12 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
         << c.name << ": " << report;
 
     // The card's picture: the drawings of velkor-rwt picture, byte for byte, without the heading
-    // that the card shows itself; none where the section gives nothing to draw.
+    // that the card shows itself; none where neither the section nor the players' actions give
+    // something to draw.
     Outcome picture = run({"picture", file(c.name), "-o", "-"});
     std::string after_svg = report.substr(report.find(",\"svg\":") + 7);
     std::string svg = after_svg.substr(0, after_svg.find(",\"colours\":"));
-    if (c.verdict[0] == '\0') {
+    if (c.verdict[0] == '\0' && !c.actions_only) {
       EXPECT_EQ(svg, "null") << c.name;
       continue;
     }

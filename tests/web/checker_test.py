@@ -56,7 +56,9 @@ def tool_view(tool, path):
         view["verdict"] = shown.stderr.decode().rsplit(path + ": ", 1)[1].rstrip("\n")
     if listing["verdict"] != "none":
         view["lines"] = [[line["time"], game_text(line["decoded"])] for line in listing["lines"]]
-    if shown.returncode == 0:
+    # The card draws a picture of a section, and of the players' actions of a replay without one.
+    actions = any((p.get("actions") or 0) > 0 for p in replay["players"])
+    if shown.returncode == 0 or (listing["verdict_text"] == "no Replay With Text section" and actions):
         view["picture"] = drawings(subprocess.run([tool, "picture", path, "-o", "-"], capture_output=True).stdout.decode())
     return view
 
@@ -229,7 +231,9 @@ def main():
         wait_cards(len(layout))
         table = chromium.evaluate(TABLE)
         expected = [[r["file"], r["format_text"] or "", (r["start_time"] or "").replace("T", " ").replace("Z", ""),
-                     game_text(r["map"] or ""), ", ".join("%s (%s)" % (game_text(p["name"]), p["race"]["name"]) for p in r["players"]),
+                     game_text(r["map"] or ""),
+                     ", ".join("%s (%s%s)" % (game_text(p["name"]), p["race"]["name"], ", APM %d" % p["apm"] if "apm" in p else "")
+                               for p in r["players"]),
                      r["duration"] or "", r["result"]] for r in want]
         check(table == expected, "the table:\n%r\nvelkor-rwt list:\n%r" % (table, expected))
 

@@ -33,9 +33,11 @@ std::string check_report_json(const std::string& bytes, const std::string& file_
   std::string show = json_listing(file_name, read.text, read.replay, false);
   if (!show.empty() && show.back() == '\n') show.pop_back();
   // The card shows the name, facts and verdict itself: its picture holds the drawings only, and
-  // only where the section gives something to draw.
+  // only where there is something to draw (the section, or the players' actions).
   std::string svg = "null";
-  if (read.text.status == exit_ok) {
+  bool actions = false;
+  for (const PlayerActivity& player : read.replay.activity.players) actions |= player.actions > 0;
+  if (read.text.status == exit_ok || (read.text.status == exit_no_data && actions)) {
     PictureData data = picture_data(file_name, read.text, read.replay);
     data.heading = false;
     svg = json_string(picture_svg(data).c_str(), true);

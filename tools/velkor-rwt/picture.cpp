@@ -158,14 +158,15 @@ std::string clock_time(u32 seconds) {
 }
 
 // Each human's actions in each minute of game time, one line a player in the player's colour on
-// the game's dark ground, and a dashed mark where a player left. Returns the height taken.
+// the game's dark ground, and a dashed mark where a player left; the first of the drawings, so
+// that the web checker's card, which draws no heading, shows it too. Returns the height taken.
 double draw_activity(std::string& out, const PictureFacts& facts, double y) {
   u32 minutes = 0, most = 0;
   for (const PictureActivity& a : facts.activity) {
     minutes = std::max(minutes, static_cast<u32>(a.apm_per_minute.size()));
     for (u32 count : a.apm_per_minute) most = std::max(most, count);
   }
-  if (minutes == 0) return 0;
+  if (minutes == 0 || most == 0) return 0;  // no human gave an action: nothing to draw
   heading(out, y + 16, "Actions per minute of game time (42 ms a frame): one line a player");
   double top = y + 26, height = 110, base = top + height;
   // The time axis runs over the started minutes; a point sits in the middle of its minute.
@@ -216,7 +217,6 @@ double draw_title(std::string& out, const PictureData& data, double y) {
   add(out, "<text class=\"title\" x=\"24\" y=\"%.1f\">", y + 22);
   out += svg_file_name(data.file_name.c_str()) + "</text>\n";
   double facts = draw_facts(out, data.facts, y + 30);
-  facts += draw_activity(out, data.facts, y + 30 + facts);
   y += facts;
   add(out, "<text class=\"verdict %s\" x=\"24\" y=\"%.1f\">%s</text>\n", verdict_class(data.verdict), y + 46,
       verdict_line(data.verdict));
@@ -581,7 +581,7 @@ std::string picture_svg(const PictureData& data) {
   // heading.
   std::string body;
   body.reserve(64 * 1024);
-  double y = 0;
+  double y = draw_activity(body, data.facts, 0);
   if (data.verdict == PictureVerdict::no_section) {
     note(body, y + 12,
          "The replay carries no recorded chat and no first-person records: no time line, view movement or heat map.");

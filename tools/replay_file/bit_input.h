@@ -9,7 +9,7 @@ struct BitInput {
   u32 size;
   u32 at = 0;      // next byte to take
   u32 buffer = 0;  // bits taken but not yet read, the next one lowest
-  u32 count = 0;   // how many; below 8 between reads, as bytes are taken only when needed
+  u32 count = 0;   // how many; below 16 (a symbol's look takes bytes ahead, see read_symbol)
   bool run_out = false;
 };
 
@@ -29,8 +29,10 @@ inline u32 read_bits(BitInput& bits, u32 n) {
   return value;
 }
 
-// Drops the rest of the byte being read: the next read starts at a byte of the input.
+// Drops the rest of the byte being read: the next read starts at a byte of the input. Whole
+// bytes that a symbol's look took ahead go back to the input.
 inline void align_to_byte(BitInput& bits) {
+  bits.at -= bits.count / 8;
   bits.buffer = 0;
   bits.count = 0;
 }

@@ -27,7 +27,7 @@ void build_fixed_code(CanonicalCode& code, const u8 (&runs)[Runs]) {
   u32 at = 0;
   for (u8 run : runs)
     for (u32 i = 0; i <= u32{run} >> 4u; ++i) lengths[at++] = run & 15u;
-  build_canonical_code(code, lengths, Symbols);
+  build_canonical_code(code, lengths, Symbols, true);
 }
 
 // The runs cover each code's symbols exactly.
@@ -60,20 +60,20 @@ Unpacked explode(const u8* in, u32 in_size, u8* out, u32 capacity) {
   for (;;) {
     if (read_bits(bits, 1) == 0) {
       const u32 literal =
-          coded_literals ? static_cast<u32>(read_symbol(bits, literal_code, true)) : read_bits(bits, 8);
+          coded_literals ? static_cast<u32>(read_symbol(bits, literal_code)) : read_bits(bits, 8);
       if (bits.run_out) return {Unpack::damaged, size};
       if (size == capacity) return {Unpack::too_large, size};
       out[size++] = static_cast<u8>(literal);
       continue;
     }
     // The fixed codes are complete: every bit string reads as a symbol.
-    const u32 length_symbol = static_cast<u32>(read_symbol(bits, length_code, true));
+    const u32 length_symbol = static_cast<u32>(read_symbol(bits, length_code));
     const u32 length = length_base[length_symbol] + read_bits(bits, length_extra[length_symbol]);
     if (bits.run_out) return {Unpack::damaged, size};
     if (length == end_of_stream) return {Unpack::ok, size};
     // Two-byte copies reach back at most 256 bytes, the others as far as the dictionary.
     const u32 low_bits = length == 2 ? 2 : dictionary_bits;
-    const u32 high = static_cast<u32>(read_symbol(bits, distance_code, true));
+    const u32 high = static_cast<u32>(read_symbol(bits, distance_code));
     const u32 distance = (high << low_bits) + read_bits(bits, low_bits) + 1;
     if (bits.run_out || distance > size) return {Unpack::damaged, size};
     if (length > capacity - size) return {Unpack::too_large, size};

@@ -55,7 +55,7 @@ Unpack coded_block(BitInput& bits, Output& output, const CanonicalCode& literals
                    const CanonicalCode& distances) {
   // Every symbol but the last writes at least one byte: at most capacity + 1 of them.
   for (;;) {
-    const int symbol = read_symbol(bits, literals, false);
+    const int symbol = read_symbol(bits, literals);
     if (bits.run_out || symbol < 0) return Unpack::damaged;
     if (symbol < 256) {
       if (output.size == output.capacity) return Unpack::too_large;
@@ -66,7 +66,7 @@ Unpack coded_block(BitInput& bits, Output& output, const CanonicalCode& literals
     const u32 length_symbol = static_cast<u32>(symbol) - 257;
     if (length_symbol >= 29) return Unpack::damaged;  // 286 and 287 are never written
     const u32 length = length_base[length_symbol] + read_bits(bits, length_extra[length_symbol]);
-    const int distance_symbol = read_symbol(bits, distances, false);
+    const int distance_symbol = read_symbol(bits, distances);
     if (bits.run_out || distance_symbol < 0 || distance_symbol >= 30) return Unpack::damaged;
     const u32 distance = distance_base[distance_symbol] + read_bits(bits, distance_extra[distance_symbol]);
     // Without a preset dictionary nothing comes before the output's first byte.
@@ -103,7 +103,7 @@ Unpack dynamic_block(BitInput& bits, Output& output) {
   // Both codes' lengths in one sequence: a run may cross from the literals into the distances.
   const u32 total = literal_count + distance_count;
   for (u32 at = 0; at < total;) {
-    const int symbol = read_symbol(bits, length_code, false);
+    const int symbol = read_symbol(bits, length_code);
     if (bits.run_out || symbol < 0) return Unpack::damaged;
     if (symbol < 16) {
       lengths[at++] = static_cast<u8>(symbol);

@@ -1,29 +1,39 @@
 #include "tools/replay_file/replay_commands.h"
 
+#include <array>
+
 namespace {
 
-// Commands without parameters; the others by size below.
-bool no_parameters(u8 id) {
-  static const u8 ids[] = {0x05, 0x08, 0x10, 0x11, 0x18, 0x19, 0x1B, 0x1C, 0x1D, 0x27, 0x2A,
-                           0x2E, 0x31, 0x33, 0x34, 0x36, 0x38, 0x39, 0x3C, 0x54, 0x5A, 0x5B};
-  for (u8 known : ids)
-    if (known == id) return true;
-  return false;
-}
+// Each command's parameter size, looked up once a command: the walk meets millions of them.
+constexpr u8 unknown = 0xFF, selection_of_2 = 0xFE, selection_of_4 = 0xFD;
 
 struct Sized {
   u8 id;
   u8 size;
 };
 
-constexpr Sized fixed_sizes[] = {
-    {0x0C, 7},  {0x0D, 2},  {0x0E, 4},  {0x0F, 1},  {0x12, 4},  {0x13, 2},  {0x14, 9},  {0x15, 10}, {0x1A, 1},
-    {0x1E, 1},  {0x1F, 2},  {0x20, 2},  {0x21, 1},  {0x22, 1},  {0x23, 2},  {0x25, 1},  {0x26, 1},  {0x28, 1},
-    {0x29, 2},  {0x2B, 1},  {0x2C, 1},  {0x2D, 1},  {0x2F, 4},  {0x30, 1},  {0x32, 1},  {0x35, 2},  {0x37, 6},
-    {0x3A, 1},  {0x3B, 1},  {0x3D, 1},  {0x3E, 5},  {0x3F, 7},  {0x40, 17}, {0x41, 2},  {0x42, 1},  {0x43, 1},
-    {0x44, 2},  {0x45, 2},  {0x48, 12}, {0x55, 1},  {0x56, 9},  {0x57, 1},  {0x58, 4},  {0x5C, 81}, {0x60, 11},
-    {0x61, 12}, {0x62, 4},
+constexpr Sized sizes[] = {
+    {0x05, 0},  {0x08, 0},  {0x10, 0},  {0x11, 0},  {0x18, 0},  {0x19, 0},  {0x1B, 0},  {0x1C, 0},  {0x1D, 0},
+    {0x27, 0},  {0x2A, 0},  {0x2E, 0},  {0x31, 0},  {0x33, 0},  {0x34, 0},  {0x36, 0},  {0x38, 0},  {0x39, 0},
+    {0x3C, 0},  {0x54, 0},  {0x5A, 0},  {0x5B, 0},  {0x0C, 7},  {0x0D, 2},  {0x0E, 4},  {0x0F, 1},  {0x12, 4},
+    {0x13, 2},  {0x14, 9},  {0x15, 10}, {0x1A, 1},  {0x1E, 1},  {0x1F, 2},  {0x20, 2},  {0x21, 1},  {0x22, 1},
+    {0x23, 2},  {0x25, 1},  {0x26, 1},  {0x28, 1},  {0x29, 2},  {0x2B, 1},  {0x2C, 1},  {0x2D, 1},  {0x2F, 4},
+    {0x30, 1},  {0x32, 1},  {0x35, 2},  {0x37, 6},  {0x3A, 1},  {0x3B, 1},  {0x3D, 1},  {0x3E, 5},  {0x3F, 7},
+    {0x40, 17}, {0x41, 2},  {0x42, 1},  {0x43, 1},  {0x44, 2},  {0x45, 2},  {0x48, 12}, {0x55, 1},  {0x56, 9},
+    {0x57, 1},  {0x58, 4},  {0x5C, 81}, {0x60, 11}, {0x61, 12}, {0x62, 4},
+    // Selections: a count, then 2 bytes a unit (4 since 1.21).
+    {0x09, selection_of_2}, {0x0A, selection_of_2}, {0x0B, selection_of_2},
+    {0x63, selection_of_4}, {0x64, selection_of_4}, {0x65, selection_of_4},
 };
+
+constexpr std::array<u8, 256> size_table() {
+  std::array<u8, 256> table{};
+  for (u8& size : table) size = unknown;
+  for (const Sized& sized : sizes) table[sized.id] = sized.size;
+  return table;
+}
+
+constexpr std::array<u8, 256> parameter_sizes = size_table();
 
 u32 le32(const std::vector<u8>& bytes, u32 at) {
   return static_cast<u32>(bytes[at]) | static_cast<u32>(bytes[at + 1]) << 8 | static_cast<u32>(bytes[at + 2]) << 16 |
@@ -33,15 +43,13 @@ u32 le32(const std::vector<u8>& bytes, u32 at) {
 }  // namespace
 
 i32 command_parameter_size(u8 id, const u8* parameters, u32 left) {
-  if (no_parameters(id)) return 0;
-  // Selections: a count, then 2 bytes a unit (4 since 1.21).
-  if (id == 0x09 || id == 0x0A || id == 0x0B || id == 0x63 || id == 0x64 || id == 0x65) {
+  u8 size = parameter_sizes[id];
+  if (size == unknown) return -1;
+  if (size == selection_of_2 || size == selection_of_4) {
     if (left < 1) return -2;
-    return 1 + parameters[0] * (id >= 0x63 ? 4 : 2);
+    return 1 + parameters[0] * (size == selection_of_4 ? 4 : 2);
   }
-  for (const Sized& sized : fixed_sizes)
-    if (sized.id == id) return sized.size;
-  return -1;
+  return size;
 }
 
 CommandWalk walk_commands(const std::vector<u8>& stream, CommandVisit visit, void* context) {

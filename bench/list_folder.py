@@ -9,8 +9,9 @@ The folder: copies of the test fixtures' replays of the older format (1.20 and b
 with a chat section embedded (each a different chat), and small replays written by the web
 test's helpers with different player names, in ten subfolders. Native: velkor-rwt list --json
 FOLDER (wall time of the process). jssuh: the time inside its Node process (and the process's
-wall time, with Node's start). Page: the folder dropped on the page until its 1000 rows and cards
-are there (wall time). Medians of RUNS runs (default 5) after one run that is not counted.
+wall time, with Node's start). Page: the folder dropped on the page until its 1000 rows are
+there (wall time; above 50 replays the page draws a replay's card when its row is opened).
+Medians of RUNS runs (default 5) after one run that is not counted.
 """
 import json
 import os
@@ -119,7 +120,7 @@ def main():
     print("%d replays in ten folders, %d runs, medians in ms" % (FILES, runs))
     print("  native  velkor-rwt list --json                 %9.1f" % median["native"])
     print("  jssuh   headers and commands, in Node          %9.1f  (%.1f with Node's start)" % (median["jssuh"], median["node"]))
-    print("  page    folder dropped, table and cards done   %9.1f" % median["page"])
+    print("  page    folder dropped, table done             %9.1f" % median["page"])
     print("  ratio   jssuh / native                         %9.2f" % (median["jssuh"] / median["native"]))
     print("  ratio   page / native                          %9.2f" % (median["page"] / median["native"]))
 

@@ -10,8 +10,9 @@ const results = document.getElementById('results');
 const message = document.getElementById('message');
 const list = document.getElementById('list');
 const listBody = document.querySelector('#rows tbody');
-let checked = 0;  // replays shown so far (the page's tests wait on it)
+let checked = 0;  // replays checked so far, as a card or a row of many (the page's tests wait on it)
 const rows = [];  // the table's rows, in the order the replays were checked
+const manyReplays = 50;  // above this many, replays are listed first and their cards drawn when opened
 
 // Decoded game text (the report's "decoded", UTF-8 made JavaScript text) into a node: each of
 // the game's colour bytes colours the text after it; other control characters show as \xNN, as
@@ -54,8 +55,9 @@ function element(tag, className, text) {
   return node;
 }
 
-// The replay's bytes through velkor-rwt's reading code: the report of check_report_json.
-async function check(name, bytes) {
+// The replay's bytes through velkor-rwt's reading code: the report of check_report_json, or with
+// `onlyRow` the list row of list_report_json.
+async function check(name, bytes, onlyRow = false) {
   const module = await checker;
   const nameSize = module.lengthBytesUTF8(name) + 1;
   const data = module._malloc(Math.max(bytes.length, 1));
@@ -63,7 +65,8 @@ async function check(name, bytes) {
   try {
     module.HEAPU8.set(bytes, data);
     module.stringToUTF8(name, namePointer, nameSize);
-    return JSON.parse(module.UTF8ToString(module._velkor_check(data, bytes.length, namePointer)));
+    const read = onlyRow ? module._velkor_list_row : module._velkor_check;
+    return JSON.parse(module.UTF8ToString(read(data, bytes.length, namePointer)));
   } finally {
     module._free(data);
     module._free(namePointer);
@@ -182,7 +185,9 @@ function csvField(text) {
 
 // The table's row of a replay: its report's list row (velkor-rwt list --json) with the CSV
 // record of velkor-rwt list --csv, or the file's name and why it could not be read.
-function addRow(name, card, report, failure) {
+// card: the replay's card, or null for a row of many whose card `opener` draws when the row is
+// opened.
+function addRow(name, card, report, failure, opener = null) {
   const row = report ? report.row : null;
   const colours = report ? report.colours.text : {};
   const tr = document.createElement('tr');
@@ -204,8 +209,8 @@ function addRow(name, card, report, failure) {
   });
   cell('length', row && row.duration !== null ? row.duration : '');
   const verdict = row ? row.result : failure;
-  cell('verdict ' + (row ? card.dataset.verdict : 'damaged'), verdict);
-  tr.addEventListener('click', () => openCard(card));
+  cell('verdict ' + (row ? (card ? card.dataset.verdict : verdictKind(report)) : 'damaged'), verdict);
+  tr.addEventListener('click', async () => openCard(card || await opener()));
   rows.push({
     name, tr, number: rows.length,
     csv: report ? report.csv : [name, '', '', '', '', '', verdict].map(csvField).join(',') + '\r\n',
@@ -258,17 +263,47 @@ async function saveCsv() {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-async function show(name, bytes) {
-  let card, report = null, failure = '';
+// The class of a list row's verdict, as verdictOf gives a card's.
+function verdictKind(report) {
+  if (report.status === 0) return report.row.verdict;
+  return { 2: 'none', 4: 'notreplay' }[report.status] || 'damaged';
+}
+
+async function makeCard(name, bytes) {
   try {
-    report = await check(name, bytes);
-    card = render(name, report);
+    const report = await check(name, bytes);
+    return { card: render(name, report), report, failure: '' };
   } catch (error) {
-    failure = 'Cannot check this replay: ' + error;
-    card = renderFailure(name, failure);
+    const failure = 'Cannot check this replay: ' + error;
+    return { card: renderFailure(name, failure), report: null, failure };
   }
+}
+
+async function show(name, bytes) {
+  const { card, report, failure } = await makeCard(name, bytes);
   results.append(card);
   addRow(name, card, report, failure);
+  results.dataset.checked = String(++checked);
+}
+
+// One of many replays: its row now, its card (read again from the file) when the row is opened,
+// so that a tournament's folder is listed at the pace of the list.
+async function listOnly(name, file, bytes) {
+  let report;
+  try {
+    report = await check(name, bytes, true);
+  } catch (error) {
+    await show(name, bytes);  // its card says why
+    return;
+  }
+  let card = null;
+  addRow(name, null, report, '', async () => {
+    if (card === null) {
+      card = (await makeCard(name, new Uint8Array(await file.arrayBuffer()))).card;
+      results.append(card);
+    }
+    return card;
+  });
   results.dataset.checked = String(++checked);
 }
 
@@ -276,6 +311,7 @@ async function show(name, bytes) {
 async function showFiles(files) {
   message.textContent = '';
   message.className = '';
+  const onlyRows = files.length > manyReplays;
   for (const { path, file, error } of files) {
     let bytes, failure = error;
     if (file) {
@@ -292,7 +328,7 @@ async function showFiles(files) {
       results.dataset.checked = String(++checked);
       continue;
     }
-    await show(path, bytes);
+    await (onlyRows ? listOnly(path, file, bytes) : show(path, bytes));
   }
 }
 

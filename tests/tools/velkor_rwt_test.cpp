@@ -758,6 +758,13 @@ TEST_F(Tool, CheckReportIsWhatShowJsonAndPictureGive) {
   for (const Case& c : cases) {
     put(c.name, c.bytes);
     std::string report = check_report_json(c.bytes, c.name);
+    // The row alone, for a table of many replays: the same status, row, CSV record and colours.
+    std::size_t colours_at = report.find(",\"colours\":"), row_at = report.find(",\"row\":");
+    std::string colours = report.substr(colours_at, row_at - colours_at);
+    std::string row_and_csv = report.substr(row_at, report.size() - 1 - row_at);
+    EXPECT_EQ(list_report_json(c.bytes, c.name),
+              "{\"status\":" + std::to_string(c.status) + row_and_csv + colours + "}")
+        << c.name;
     EXPECT_EQ(report.rfind("{\"status\":" + std::to_string(c.status) + ",", 0), 0u) << c.name << ": " << report;
 
     // show --json prints its object whatever the file is; the report holds the same one, and

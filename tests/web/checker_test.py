@@ -274,6 +274,36 @@ def main():
             check(len(opened) == 1 and opened[0][0] == name and abs(opened[0][1]) <= 2, "row %s opened %r" % (name, opened))
         check(chromium.dialogs == [] and chromium.evaluate(INJECTED) == [], "script ran: %r" % chromium.dialogs)
 
+    def many_replays_are_listed_first():
+        # Above 50 files the page lists rows only, as velkor-rwt list does, and draws a card when
+        # its row is opened.
+        many = os.path.join(root, "many")
+        os.makedirs(many)
+        sources = ["good.rep", "edited.rep", "plain.rep", "newer.rep", "notes.txt"]
+        files = []
+        for i in range(55):
+            files.append(os.path.join(many, "game %02d.rep" % i))
+            shutil.copy(paths[sources[i % len(sources)]], files[-1])
+        listed = subprocess.run([tool, "list", "--json"] + files, capture_output=True)
+        want = json.loads(listed.stdout.decode())
+        chromium.navigate(page)
+        chromium.choose_files("#files", files)
+        wait_cards(len(files))
+        check(chromium.evaluate("document.querySelectorAll('#results .replay').length") == 0, "cards drawn before opened")
+        table = chromium.evaluate(TABLE)
+        check([[row[0], row[6]] for row in table] == [[os.path.basename(r["file"]), r["result"]] for r in want],
+              "the rows: %r" % table[:6])
+        for index in (1, 3):
+            chromium.evaluate("document.querySelectorAll('#rows tbody tr')[%d].click()" % index)
+            chromium.wait_for("document.querySelectorAll('#results .replay').length === %d" % (1 if index == 1 else 2))
+            time.sleep(0.3)
+            cards = chromium.evaluate(CARDS)
+            name = os.path.basename(files[index])
+            card = [c for c in cards if c["name"] == name]
+            check(len(card) == 1, "row %d opened %r" % (index, [c["name"] for c in cards]))
+            compare(card[0], tool_view(tool, files[index]), name)
+        check(chromium.dialogs == [], "a dialog opened: %r" % chromium.dialogs)
+
     def linked_replay_of_this_site():
         for param, name in [("replays/good.rep", "good.rep"), ("/replays/hostile.rep", "hostile.rep"),
                             (site.origin + "/replays/edited.rep", "edited.rep"),
@@ -304,6 +334,7 @@ def main():
         run.case("chosen replays show what velkor-rwt shows; hostile text stays text", chosen_files_match_the_tool)
         run.case("dropped replays are checked", dropped_files_are_checked)
         run.case("a dropped folder is listed as velkor-rwt list lists it", dropped_folder_is_listed)
+        run.case("many replays are listed first, a card drawn when its row opens", many_replays_are_listed_first)
         run.case("?replay= of this site shows that replay", linked_replay_of_this_site)
         run.case("?replay= of another origin is refused", other_origins_are_refused)
         if screenshot:

@@ -23,13 +23,30 @@ ReadOutcome read_bytes(const std::string& bytes) {
   return out;
 }
 
-}  // namespace
-
-std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
+// The bytes read both ways, as velkor-rwt reads a file.
+FileReading read_both(const std::string& bytes, const CodeChoice& choice) {
   FileReading read;
   read.text = read_bytes(bytes);
   read.replay = read_replay_reading(bytes.substr(0, static_cast<std::size_t>(std::min<u64>(read.text.game_end, bytes.size()))));
   reading_choose_page(read.replay, choice);
+  return read;
+}
+
+}  // namespace
+
+std::string list_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
+  FileReading read = read_both(bytes, choice);
+  ListRow row = list_row(file_name, read);
+  std::string out = "{\"status\":";
+  out += std::to_string(file_status(read));
+  out += ",\"row\":" + list_row_json(row);
+  out += ",\"csv\":" + json_string(list_row_csv(row).c_str(), true);
+  out += ",\"colours\":" + colours_json();
+  return out + "}";
+}
+
+std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice) {
+  FileReading read = read_both(bytes, choice);
   std::string show = json_listing(file_name, read.text, read.replay, false);
   if (!show.empty() && show.back() == '\n') show.pop_back();
   // The card shows the name, facts and verdict itself: its picture holds the drawings only, and

@@ -16,3 +16,7 @@
 //   R  the row of velkor-rwt list --json for a file of that name
 //   V  its record of velkor-rwt list --csv, CR LF included
 std::string check_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice = {});
+
+// {"status": S, "row": R, "csv": C, "colours": ...}: the replay's row of velkor-rwt list alone, for
+// the page's table of many replays, whose cards are drawn when their rows are opened.
+std::string list_report_json(const std::string& bytes, const std::string& file_name, const CodeChoice& choice = {});

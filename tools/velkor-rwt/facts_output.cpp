@@ -142,6 +142,15 @@ std::string replay_start(u32 seconds, bool iso) {
   return text;
 }
 
+std::string player_details(const ReplayReading& reading, std::size_t player) {
+  const ReplayPlayer& p = reading.facts.players[player];
+  std::string out = code_or_name(race_name(p.race), p.race, "race") + ", team " + std::to_string(p.team);
+  if (p.colour != replay_no_colour) out += ", " + code_or_name(colour_name(p.colour), p.colour, "colour");
+  if (p.kind == PlayerKind::computer) out += ", computer";
+  if (p.observer) out += ", observer";
+  return out + activity_words(reading, player);
+}
+
 std::string facts_listing(const ReplayReading& reading) {
   std::string out = std::string("replay: ") + format_words(reading.sections.format);
   if (reading.has_facts) out += std::string(", ") + code_or_name(engine_name(reading.facts.engine), reading.facts.engine, "engine");
@@ -161,12 +170,7 @@ std::string facts_listing(const ReplayReading& reading) {
   out += "players:\n";
   for (std::size_t i = 0; i < f.players.size(); ++i) {
     const ReplayPlayer& p = f.players[i];
-    out += "  " + printable_text(reading, p.name) + ": " + code_or_name(race_name(p.race), p.race, "race") +
-           ", team " + std::to_string(p.team);
-    if (p.colour != replay_no_colour) out += ", " + code_or_name(colour_name(p.colour), p.colour, "colour");
-    if (p.kind == PlayerKind::computer) out += ", computer";
-    if (p.observer) out += ", observer";
-    out += activity_words(reading, i) + "\n";
+    out += "  " + printable_text(reading, p.name) + ": " + player_details(reading, i) + "\n";
   }
   return out + winner_words(reading);
 }

@@ -14,6 +14,10 @@ std::string replay_length(u32 frames);
 // 0 did not record it ("not recorded", null in JSON).
 std::string replay_start(u32 seconds, bool iso);
 
+// A player's race, team, colour, computer or observer and, for a human whose commands were
+// read, "APM n, EAPM m" and when the player left: as show and the picture give them.
+std::string player_details(const ReplayReading& reading, std::size_t player);
+
 // Lines for show: the format and anything wrong with the file, then the facts the header gave,
 // each human's APM and EAPM and when they left, and the inferred winner.
 std::string facts_listing(const ReplayReading& reading);

@@ -481,18 +481,12 @@ PictureFacts picture_facts(const ReplayReading& reading) {
   const ReplayActivity& activity = reading.activity;
   for (std::size_t i = 0; i < f.players.size(); ++i) {
     const ReplayPlayer& p = f.players[i];
-    std::string details = named(race_name(p.race), p.race) + ", team " + std::to_string(p.team);
-    if (p.colour != replay_no_colour) details += ", " + named(colour_name(p.colour), p.colour);
-    if (p.kind == PlayerKind::computer) details += ", computer";
-    if (p.observer) details += ", observer";
     // Computers send no commands: no activity of theirs to show.
     if (i < activity.players.size() && p.kind != PlayerKind::computer) {
       const PlayerActivity& a = activity.players[i];
-      details += ", APM " + std::to_string(a.apm) + ", EAPM " + std::to_string(a.eapm);
-      if (a.left) details += ", left at " + replay_length(a.left_frame);
       facts.activity.push_back({reading_text(reading, p.name), p.colour, a.apm_per_minute, a.left, a.left_frame});
     }
-    facts.players.push_back({reading_text(reading, p.name), details, p.colour});
+    facts.players.push_back({reading_text(reading, p.name), player_details(reading, i), p.colour});
   }
   if (!activity.winners.empty()) {
     std::string winner = "Winner (inferred from who left): ";

@@ -25,8 +25,9 @@ Setup setup;
 PluginLoader plugin_loader;
 std::function<bool()> launcher_step;
 std::deque<int> box_answers;
-// Every line printed, and how far wait-for has looked.
-std::vector<std::string> said;
+// The lines printed since the line the previous wait-for matched (the earlier ones can match no
+// wait), and how far the running wait has looked.
+std::deque<std::string> said;
 std::size_t said_checked = 0;
 Changed said_changed;
 
@@ -172,7 +173,8 @@ bool wait_for_output(const std::string& text, u32 seconds, bool with_frames) {
     }
     for (; said_checked < said.size(); ++said_checked) {
       if (said[said_checked].find(text) != std::string::npos) {
-        ++said_checked;
+        said.erase(said.begin(), said.begin() + static_cast<std::ptrdiff_t>(said_checked + 1));
+        said_checked = 0;
         return true;
       }
     }
@@ -183,6 +185,8 @@ bool wait_for_output(const std::string& text, u32 seconds, bool with_frames) {
     host::peek_messages();
     lock.lock();
   }
+  said.clear();  // all looked at
+  said_checked = 0;
   lock.unlock();
   say("timeout " + text);
   return false;

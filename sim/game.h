@@ -62,6 +62,9 @@ void save_replay(const std::string& name);
 // False when the file is no replay of the stand-in.
 bool start_replay(const std::string& path);
 void end_game(bool won);
+// The player leaves the replay being watched: back at the menus, with no result (the game's
+// end of a live game does not run).
+void leave_replay();
 void show_overlay();
 // A unit of the game: its id, owner, map position and the slots it is visible to (bit n).
 void add_unit(u32 id, u32 owner, u32 x, u32 y, u8 visible_to);

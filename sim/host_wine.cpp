@@ -269,7 +269,7 @@ bool plugin_loaded(const std::string& file) {
     watch_plugin_pointer(plugin);
     watch_plugin_shell(plugin);
   }
-  if (!routine_calls(RoutineId::loader_check).empty()) say("load " + file + (loaded ? ": ok" : ": failed"));
+  if (routine_call_count(RoutineId::loader_check) != 0) say("load " + file + (loaded ? ": ok" : ": failed"));
   return loaded;
 }
 

@@ -61,6 +61,8 @@ u32 heap_alloc(u32 size) {
   return address;
 }
 
+u32 heap_used() { return heap_next - heap_base; }
+
 std::vector<ChangedRange> changed_ranges() {
   // A patch often rewrites a byte with its old value (a zero in a displacement, say): changes
   // at most this many unchanged bytes apart are one range.

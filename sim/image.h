@@ -36,6 +36,8 @@ void game_write_value(u32 address, T value) {
 void game_write_text(u32 address, const std::string& text);
 // A block of the game's heap.
 u32 heap_alloc(u32 size);
+// The bytes of the game's heap handed out so far (it never takes any back).
+u32 heap_used();
 
 struct ChangedRange {
   u32 address;

@@ -1,5 +1,6 @@
 // Games and replays of the stand-in: the screen drawn each frame, replays saved and watched,
 // the end of a game.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/game_map.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
+
 #include "sim/image.h"
 #include "sim/lock.h"
 #include "sim/replay_file.h"
@@ -40,12 +42,21 @@ std::size_t next_block = 0;
 u32 reader_state = 0;
 constexpr u32 no_more_blocks = 0xFFFFFFFF;
 
+// Commands in the game's memory are read while the game hands them on, never later: a few
+// places taken in turn serve a whole evening.
+constexpr u32 command_places = 8;
+constexpr u32 command_place_size = 0x104;  // the player byte, then a command of a block (at most 255 bytes)
+u32 command_place[command_places] = {};
+u32 next_command_place = 0;
+u32 size_out = 0;  // where the game's replay block routine writes a block's size
+
 // Puts a player's command into the game's memory: the player byte, then the command.
 u32 place_command(u32 player, const std::vector<u8>& bytes) {
-  u32 at = heap_alloc(static_cast<u32>(bytes.size() + 1));
+  u32 at = command_place[next_command_place++ % command_places];
+  u32 size = std::min(static_cast<u32>(bytes.size()), command_place_size - 1);
   game_write_value(at, static_cast<u8>(player));
-  game_write(at + 1, bytes.data(), static_cast<u32>(bytes.size()));
-  command_lengths[at + 1] = static_cast<u32>(bytes.size());
+  game_write(at + 1, bytes.data(), size);
+  command_lengths[at + 1] = size;
   return at + 1;
 }
 
@@ -130,6 +141,8 @@ void match_reset() {
   recorded.clear();
   command_lengths.clear();
   next_block = 0;
+  for (u32& place : command_place) place = heap_alloc(command_place_size);
+  size_out = heap_alloc(4);
   recording_block = heap_alloc(0x20);
   reader_state = heap_alloc(0x20);
   game_write_value(reader_state + 0x1C, heap_alloc(4));
@@ -171,7 +184,6 @@ bool start_replay(const std::string& path) {
 
 void replay_frame_commands() {
   if (!watching) return;
-  u32 size_out = heap_alloc(4);
   while (next_block < watched.commands.size() && watched.commands[next_block].frame <= frame_now()) {
     std::size_t before = next_block;
     call_routine(game::game_replay_block.address, {}, {size_out, 0, 0, 0}, 16, "replay block");
@@ -212,6 +224,11 @@ void end_game(bool won) {
   call_routine(game::game_end_site.address, {{ECX, won ? 1u : 0u}}, {}, 0, "game end");
   watching = false;
   recorded.clear();
+  game_write_value(game::game_state.address, u32{0});
+}
+
+void leave_replay() {
+  watching = false;
   game_write_value(game::game_state.address, u32{0});
 }
 

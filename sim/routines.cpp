@@ -161,7 +161,13 @@ const std::vector<Layout> own_code = {
 };
 
 Mutex calls_mutex;
-std::array<std::vector<RoutineCall>, static_cast<std::size_t>(RoutineId::count)> calls;
+// Each routine's calls since the last clear: their number and the latest few (an evening's
+// game calls its frame routines millions of times).
+struct CallRecord {
+  u64 count = 0;
+  std::array<RoutineCall, recent_routine_calls> recent;
+};
+std::array<CallRecord, static_cast<std::size_t>(RoutineId::count)> calls;
 std::array<std::function<void(RoutineCall&)>, static_cast<std::size_t>(RoutineId::count)> behaviours;
 
 u32 address_of(void (*code)()) { return static_cast<u32>(reinterpret_cast<std::uintptr_t>(code)); }
@@ -231,12 +237,21 @@ void routine_behaviour(RoutineId id, std::function<void(RoutineCall&)> behaviour
 
 std::vector<RoutineCall> routine_calls(RoutineId id) {
   std::lock_guard lock(calls_mutex);
-  return calls[static_cast<std::size_t>(id)];
+  const CallRecord& record = calls[static_cast<std::size_t>(id)];
+  std::vector<RoutineCall> latest;
+  for (u64 i = record.count > recent_routine_calls ? record.count - recent_routine_calls : 0; i < record.count; ++i)
+    latest.push_back(record.recent[i % recent_routine_calls]);
+  return latest;
+}
+
+u64 routine_call_count(RoutineId id) {
+  std::lock_guard lock(calls_mutex);
+  return calls[static_cast<std::size_t>(id)].count;
 }
 
 void routine_calls_clear() {
   std::lock_guard lock(calls_mutex);
-  for (auto& list : calls) list.clear();
+  for (CallRecord& record : calls) record = CallRecord{};
 }
 
 }  // namespace sim
@@ -265,7 +280,8 @@ extern "C" u32 sim_routine_dispatch(sim::EntryFrame* frame) {
 
   {
     std::lock_guard lock(sim::calls_mutex);
-    sim::calls[static_cast<std::size_t>(id)].push_back(call);  // as the routine saw it
+    sim::CallRecord& record = sim::calls[static_cast<std::size_t>(id)];
+    record.recent[record.count++ % sim::recent_routine_calls] = call;  // as the routine saw it
   }
   if ((frame->eflags & sim::direction_flag) != 0) sim::say(std::string("fault ") + info.name + ": direction flag set on entry");
   const sim::GameCall* game_call = sim_current_call;

@@ -56,8 +56,11 @@ const RoutineInfo& routine_info(RoutineId id);
 void routines_install();
 // What each routine does besides recording its call.
 void routine_behaviour(RoutineId id, std::function<void(RoutineCall&)> behaviour);
-// Every call of a routine since the last clear.
+// The latest calls of a routine since the last clear (at most recent_routine_calls, the
+// newest last), and how many there were.
+inline constexpr u32 recent_routine_calls = 16;
 std::vector<RoutineCall> routine_calls(RoutineId id);
+u64 routine_call_count(RoutineId id);
 void routine_calls_clear();
 
 }  // namespace sim

@@ -205,6 +205,9 @@ std::string run_line(const Line& line) {
   } else if (line.action == "end-game") {
     if (rest != "win" && rest != "loss") return "end-game needs win or loss";
     end_game(rest == "win");
+  } else if (line.action == "leave-replay") {
+    if (!rest.empty()) return "leave-replay takes no argument";
+    leave_replay();
   } else if (line.action == "key") {
     Line parts = split(rest);
     u32 key = 0;

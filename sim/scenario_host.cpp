@@ -6,6 +6,8 @@
 #include "sim/config_ui.h"
 #include "sim/desktop.h"
 #include "sim/game.h"
+#include "sim/image.h"
+#include "sim/measure.h"
 #include "sim/modules.h"
 #include "sim/online.h"
 #include "sim/scenario.h"
@@ -97,6 +99,9 @@ std::string run_host_action(const ScenarioLine& line) {
     if (!parse_number(parts.action, &pid)) return "signal needs PID usr1|usr2";
     std::string problem = signal_process(pid, parts.rest);
     if (!problem.empty()) return "signal: " + problem;
+  } else if (line.action == "measure") {
+    if (rest.empty() || rest.find(' ') != std::string::npos) return "measure needs a label (one word)";
+    say(measure_line(rest, measure_process(), heap_used()));
   } else {
     return "unknown action \"" + line.action + "\"";
   }

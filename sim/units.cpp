@@ -52,8 +52,10 @@ void units_reset() {
 }
 
 void add_unit(u32 id, u32 owner, u32 x, u32 y, u8 visible_to) {
-  u32 unit = heap_alloc(unit_record_size);
-  u32 sprite = heap_alloc(sprite_record_size);
+  // A unit of the same id (the next game's) takes the old one's records.
+  auto known = units.find(id);
+  u32 unit = known != units.end() ? known->second : heap_alloc(unit_record_size);
+  u32 sprite = known != units.end() ? game_load<u32>(unit + 12) : heap_alloc(sprite_record_size);
   game_write_value(sprite + 12, visible_to);
   game_write_value(unit + 9, u16{1});
   game_write_value(unit + 12, sprite);

@@ -1,6 +1,7 @@
 // The game window of the stand-in: its own window procedure (which the plugin subclasses), the
 // chat entry box it opens and closes, and the keys, pointer and focus a scenario gives it.
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -22,13 +23,18 @@ constexpr std::uintptr_t key_enter = 0x0D, key_escape = 0x1B, key_back = 0x08;
 plat::WindowHandle window = nullptr;
 u32 box = 0;
 u32 box_text = 0;
+// The Battle.net screen's edit line, whose text the game sends outside a game.
+constexpr u32 sent_line_size = 0x1000;
+u32 sent_line = 0;
 // Messages that reached the game's own window procedure.
 struct KeyMessage {
   u32 message;
   u32 wparam;
 };
 Mutex received_mutex;
-std::vector<KeyMessage> received;
+std::deque<KeyMessage> received;
+// show-keys prints what came since its last time: no more than a screenful is kept for it.
+constexpr std::size_t received_kept = 256;
 
 u32 cursor() { return game_load<u32>(box + game::chat_box_record::cursor); }
 void set_cursor(u32 value) { game_write_value(box + game::chat_box_record::cursor, value); }
@@ -49,6 +55,7 @@ void open_box(bool open) {
 std::intptr_t PLAT_CALLBACK game_procedure(plat::WindowHandle, u32 message, std::uintptr_t wparam, std::intptr_t) {
   {
     std::lock_guard lock(received_mutex);
+    if (received.size() == received_kept) received.pop_front();
     received.push_back({message, static_cast<u32>(wparam)});
   }
   if (!in_game_screen()) return 0;
@@ -101,6 +108,7 @@ void window_wait_for_plugin() {
 void chat_box_reset() {
   box = heap_alloc(0x100);
   box_text = heap_alloc(box_text_size);
+  sent_line = heap_alloc(sent_line_size);
   game_write_value(game::chat_box.address, box);
   game::chat_box_record::text.set(box, box_text);
   open_box(false);
@@ -114,10 +122,9 @@ void send_key(u32 message, u32 virtual_key) {
 
 void type_line(const std::string& text) {
   if (window == nullptr || !in_game_screen()) {
-    // Outside a game the Battle.net screen sends the line itself.
-    u32 line = heap_alloc(static_cast<u32>(text.size() + 1));
-    game_write_text(line, text);
-    call_routine(game::game_send_chat.address, {{ESI, line}}, {}, 0, "chat send");
+    // Outside a game the Battle.net screen sends the line itself, from its edit line's buffer.
+    game_write_text(sent_line, text.substr(0, sent_line_size - 1));
+    call_routine(game::game_send_chat.address, {{ESI, sent_line}}, {}, 0, "chat send");
     return;
   }
   if (game::chat_box_open.get() == 0) send_key(plat::WM_KEYDOWN_, key_enter);
@@ -131,7 +138,7 @@ void show_chat_box() {
 }
 
 void show_keys() {
-  std::vector<KeyMessage> messages;
+  std::deque<KeyMessage> messages;
   {
     std::lock_guard lock(received_mutex);
     messages.swap(received);

@@ -141,6 +141,14 @@ std::vector<plat::WindowHandle> window_children(plat::WindowHandle window) {
   return children;
 }
 
+u32 user_object_count() {
+  std::lock_guard lock(ws().mutex);
+  u32 count = 0;
+  for (const auto& [id, window] : ws().windows)
+    if (!window.other_process) ++count;
+  return count + static_cast<u32>(ws().menus.size());
+}
+
 u32 priority_class() {
   std::lock_guard lock(gui_mutex);
   return priority;

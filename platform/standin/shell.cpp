@@ -37,6 +37,11 @@ i32 icon_size(plat::IconHandle icon) {
   return found != icon_sizes.end() ? found->second : 0;
 }
 
+u32 icon_count() {
+  std::lock_guard lock(shell_mutex);
+  return static_cast<u32>(icon_sizes.size());
+}
+
 void clear_tray_icons() {
   std::lock_guard lock(shell_mutex);
   icons.clear();

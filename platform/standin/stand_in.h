@@ -118,6 +118,8 @@ void set_cursor_observer(CursorObserver observer);
 
 // ---- shell --------------------------------------------------------------------------------
 std::vector<plat::TrayIcon> tray_icons();
+// Icons the shell made for the process (each a GDI object on Windows).
+u32 icon_count();
 // Forgets every icon, as a new Explorer has none.
 void clear_tray_icons();
 // Files for icon_extract_small are looked up relative to this folder (the process's current folder).
@@ -185,6 +187,8 @@ u32 library_loads(const char* name);
 void set_file_attributes(const char* path, u32 attributes);
 // Tool Help snapshots opened and not closed yet.
 u32 open_module_snapshots();
+// Thread handles that thread_start gave and thread_close has not closed yet.
+u32 open_thread_handles();
 
 // Tool Help of "Kernel32.DLL": CreateToolhelp32Snapshot makes process snapshots
 // (TH32CS_SNAPPROCESS), in which the stand-in's own process carries the executable name of

@@ -80,6 +80,8 @@ struct WindowView {
 constexpr u32 edit_visible_lines = 12;
 WindowView window_view(plat::WindowHandle window);
 std::vector<plat::WindowHandle> window_children(plat::WindowHandle window);
+// The process's windows (every one, child windows and controls too) and menus: its USER objects.
+u32 user_object_count();
 
 struct TreeView {
   plat::TreeItem item;

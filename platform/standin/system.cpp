@@ -46,6 +46,9 @@ struct ThreadRecord {
   bool joined = false;
 };
 
+// Thread handles given out and not closed yet (a handle each, as on Windows).
+std::atomic<u32> thread_handles_open{0};
+
 void release(ThreadRecord* record) {
   if (record->holders.fetch_sub(1) == 1) delete record;
 }
@@ -238,6 +241,8 @@ void set_local_time(const plat::ClockTime* time) {
   fixed_local_time.store(digits);
 }
 
+u32 open_thread_handles() { return thread_handles_open.load(); }
+
 }  // namespace stand_in
 
 namespace plat {
@@ -278,6 +283,7 @@ ThreadHandle thread_start(ThreadEntry entry, void* arg) {
     delete record;
     return nullptr;
   }
+  thread_handles_open.fetch_add(1);
   return record;
 }
 
@@ -297,6 +303,7 @@ void thread_close(ThreadHandle thread) {
   if (thread == nullptr) return;
   auto* record = static_cast<ThreadRecord*>(thread);
   if (!record->joined) ::pthread_detach(record->thread);
+  thread_handles_open.fetch_sub(1);
   release(record);
 }
 

@@ -101,12 +101,12 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
   for (const HookCase& c : cases) {
     SCOPED_TRACE(c.name);
     const sim::RoutineInfo& info = sim::routine_info(c.routine);
-    std::size_t calls_before = sim::routine_calls(c.routine).size();
+    u64 calls_before = sim::routine_call_count(c.routine);
     std::vector<std::pair<int, u32>> registers(c.registers.begin(), c.registers.end());
     sim::GameCall call = sim::call_routine(info.address, registers, c.args, info.pops, c.name);
 
+    ASSERT_EQ(sim::routine_call_count(c.routine), calls_before + 1) << "the game's routine ran once";
     auto calls = sim::routine_calls(c.routine);
-    ASSERT_EQ(calls.size(), calls_before + 1) << "the game's routine ran once";
     const sim::RoutineCall& seen = calls.back();
     u32 expected[7];
     std::memcpy(expected, sentinel, sizeof expected);
@@ -138,7 +138,7 @@ TEST_F(HookPoints, EachRoutineSeesWhatTheGamesCallerPassedAndReturnsAsTheGameExp
 // The observer hooks replace the game's routines: they call other routines of the game and
 // return to the game's caller (or resume past the routine's own code) with its registers.
 TEST_F(HookPoints, ObserverHooksReplaceTheirRoutines) {
-  auto calls_of = [](RoutineId id) { return sim::routine_calls(id).size(); };
+  auto calls_of = [](RoutineId id) { return sim::routine_call_count(id); };
   auto preserved = [](const sim::GameCall& call) {
     return call.out_ebx == sentinel[EBX] && call.out_esi == call.esi && call.out_edi == call.edi &&
            call.out_ebp == sentinel[EBP];
@@ -308,7 +308,7 @@ TEST_F(HookFailures, MissingCoreHookIsACriticalErrorAndStartUpGoesOn) {
 
   // The game still starts: its routine runs untouched.
   sim::start_game("Alice", 0);
-  EXPECT_EQ(sim::routine_calls(RoutineId::game_start).size(), 1u);
+  EXPECT_EQ(sim::routine_call_count(RoutineId::game_start), 1u);
 }
 
 }  // namespace

@@ -106,9 +106,9 @@ TEST_F(StrictHooks, ARelativeCallInsideARoutineReachesItsTargetThroughTheTrampol
   sim::routine_behaviour(RoutineId::status_refresh,
                          [&](sim::RoutineCall& seen) { return_address = game_load<u32>(seen.entry_esp); });
   sim::GameCall call = sim::call_routine(game::game_status_end.address, {}, {}, 0, "status end");
-  EXPECT_EQ(sim::routine_calls(RoutineId::status_refresh).size(), 1u) << "the displaced call reached its target once";
+  EXPECT_EQ(sim::routine_call_count(RoutineId::status_refresh), 1u) << "the displaced call reached its target once";
   EXPECT_EQ(return_address, hook_slot_status_end + 5) << "called from the trampoline";
-  EXPECT_EQ(sim::routine_calls(RoutineId::status_end).size(), 1u) << "and the routine went on behind the site";
+  EXPECT_EQ(sim::routine_call_count(RoutineId::status_end), 1u) << "and the routine went on behind the site";
   EXPECT_EQ(call.popped(), 0u);
 
   // The trampoline holds the call, moved: E8 with a displacement that still lands on the target.

@@ -266,6 +266,14 @@ void chat_show_outside(const char* text) {
   if (bnet_chat_screen_shown()) bnet_print(text);
 }
 
+QueuedLines chat_queue_counts() {
+  auto count = [](const QueueHeader* header) { return header != nullptr ? header->count : 0u; };
+  plat::critical_section_enter(&queue_lock);
+  QueuedLines lines{count(queue), count(outside_queue), count(bnet_queue)};
+  plat::critical_section_leave(&queue_lock);
+  return lines;
+}
+
 void chat_queue_drain() {
   plat::critical_section_enter(&queue_lock);
   while (QueueNode* node = queue_pop(queue)) {

@@ -39,6 +39,13 @@ void chat_show_outside(const char* text);
 void chat_queue_drain();
 // The print-queue lock, created at start-up.
 void chat_queue_init();
+// The lines waiting in each queue.
+struct QueuedLines {
+  u32 chat_area;
+  u32 other_programs;
+  u32 battle_net_list;
+};
+QueuedLines chat_queue_counts();
 
 // A plain message box with the caption "error" (start-up and installation problems); on the
 // game's thread during a game, a PRINT_ERROR line instead.

@@ -11,6 +11,7 @@
 #include "core/x86_encoding.h"
 #include "game/first_person.h"
 #include "game/game_stop.h"
+#include "game/held_memory.h"
 #include "game/hack_scan.h"
 #include "game/integrity_checks.h"
 #include "game/observer.h"
@@ -97,6 +98,7 @@ void play_due_entries() {
 
 void on_game_start() {
   lobby_names_strip();
+  held_memory_log();
   text_store_reset();
   chat_print(PRINT_LOG, "Match Started");
   game_start_routine();

@@ -183,6 +183,15 @@ void text_store_add(u32 frame, const char* text) {
 
 u32 text_store_count() { return text_store.count; }
 
+TextStoreHeld text_store_held() {
+  const TextStore& s = text_store;
+  TextStoreHeld held{s.count, 0, 0, s.loaded_size, s.capacity};
+  for (u32 i = 0; i < s.count; ++i)
+    if (text_entry_is_first_person(s.entries[i])) ++held.first_person;
+  for (const TextBlock* block = s.blocks; block != nullptr; block = block->older) held.block_bytes += block->size;
+  return held;
+}
+
 u32 text_store_payload_size() {
   u64 size = 0;
   for (u32 i = 0; i < text_store.count; ++i) size += text_entry_size(text_store.entries[i]);

@@ -71,6 +71,17 @@ void text_store_reset();
 void text_store_add(u32 frame, const char* text);
 u32 text_store_count();
 
+// What the store holds in memory: its entries (of them first-person records), the bytes of its
+// blocks of added entries and of the section read from a replay, and its slots.
+struct TextStoreHeld {
+  u32 entries;
+  u32 first_person;
+  u64 block_bytes;
+  u32 loaded_bytes;
+  u32 slots;
+};
+TextStoreHeld text_store_held();
+
 // The serialized size of the entries now held (equals total_size during a live game).
 u32 text_store_payload_size();
 // Writes the entries in store order (frame, text, NUL each) into out; an entry that would not

@@ -185,6 +185,23 @@ TEST_F(Print, QueuedLinesAreWipedBeforeTheirMemoryGoesBack) {
   EXPECT_EQ(freed_with_secret, 0);
 }
 
+// The counts the debug log gives at each game's start: a flood of another program's lines holds
+// no more than its queue's 128, and a frame empties the plugin's own queue.
+TEST_F(Print, QueueCountsFollowWhatWaitsAndStopAtTheOutsideLimit) {
+  game::game_state.set(3);
+  for (int i = 0; i < 3; ++i) chat_queue_push("mine");
+  for (int i = 0; i < 500; ++i) chat_show_outside("flood");
+  QueuedLines queued = chat_queue_counts();
+  EXPECT_EQ(queued.chat_area, 3u);
+  EXPECT_EQ(queued.other_programs, 128u);
+  chat_queue_drain();
+  queued = chat_queue_counts();
+  EXPECT_EQ(queued.chat_area, 0u);
+  EXPECT_EQ(queued.other_programs, 128u - 16u) << "sixteen a frame";
+  while (chat_queue_counts().other_programs != 0) chat_queue_drain();
+  shown_after_drain();
+}
+
 TEST_F(Print, QueueCopiesTheTextAndDropsNothingAtFiveHundredElevenCharacters) {
   std::string text(511, 'q');
   chat_queue_push(text.c_str());

@@ -69,6 +69,24 @@ TEST_F(Store, AnHourOfRecordsKeepsEveryEntry) {
   }
 }
 
+// What the debug log tells of the store at each game's start: an evening's soak follows it.
+TEST_F(Store, TellsWhatItHoldsAndAResetGivesItBack) {
+  for (u32 f = 1; f <= 3000; ++f) text_store_add(f, ("~" + std::to_string(f) + "|10|20|").c_str());
+  text_store_add(3001, "Bob: gg");
+  text_store_add(3002, "^0|");
+  TextStoreHeld held = text_store_held();
+  EXPECT_EQ(held.entries, 3002u);
+  EXPECT_EQ(held.first_person, 3001u);
+  EXPECT_GE(held.slots, 3002u);
+  EXPECT_GE(held.block_bytes, u64{text_store_payload_size()}) << "every added entry lives in a block";
+  EXPECT_EQ(held.loaded_bytes, 0u);
+  text_store_reset();
+  held = text_store_held();
+  EXPECT_EQ(held.entries, 0u);
+  EXPECT_EQ(held.block_bytes, 0u);
+  EXPECT_EQ(held.slots, 8u);
+}
+
 TEST_F(Store, ResetEmptiesTheStoreAndCursors) {
   text_store_add(3, "one");
   text_store_add(4, "two");

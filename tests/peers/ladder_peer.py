@@ -14,6 +14,7 @@ output, flushed at once, so that a test can follow the exchange:
     request NAME held              (--hold-requests) a player request waits for "release"
     ok release                     the command "release" on standard input let one answer go
     closed                         the client closed the connection
+    connection dropped             (--drop-every N) the Nth connection closed at once, unread
     violation: WHAT                the client broke the protocol (the connection is dropped)
 
 The wire: 32-bit little-endian integers, fixed-size NUL-terminated zero-filled text fields.
@@ -332,6 +333,8 @@ def main():
     parser.add_argument("--drip-ms", type=int, default=1000, help="drip: milliseconds between two bytes (default 1000)")
     parser.add_argument("--full-backlog", action="store_true",
                         help="never accept: a connect to the server never completes")
+    parser.add_argument("--drop-every", type=int, default=0, metavar="N",
+                        help="close every Nth connection at once, before reading a byte (a ladder that drops some)")
     parser.add_argument("--hold-requests", action="store_true",
                         help='answer a player request only after a "release" command on standard input')
     options = parser.parse_args()
@@ -346,8 +349,14 @@ def main():
     say("ready " + address)
     if options.full_backlog:
         threading.Event().wait()
+    accepted = 0
     while True:
         conn, _ = server.accept()
+        accepted += 1
+        if options.drop_every and accepted % options.drop_every == 0:
+            say("connection dropped")
+            conn.close()
+            continue
         threading.Thread(target=serve, args=(conn, options), daemon=True).start()
 
 

@@ -8,14 +8,15 @@ std::string measure_line(const std::string& label, const ProcessMeasures& measur
   const struct {
     const char* name;
     u64 value;
-  } fields[] = {{"heap", measures.heap},       {"memory", measures.memory}, {"handles", measures.handles},
+  } fields[] = {{"heap", measures.heap},       {"system_heaps", measures.system_heaps},
+                {"memory", measures.memory},   {"handles", measures.handles},
                 {"threads", measures.threads}, {"sockets", measures.sockets}, {"user", measures.user},
                 {"gdi", measures.gdi},         {"game_heap", game_heap}};
   for (const auto& field : fields) {
     line += ' ';
     line += field.name;
     line += '=';
-    line += std::to_string(field.value);
+    line += field.value == unmeasured ? "-" : std::to_string(field.value);
   }
   return line;
 }

@@ -7,9 +7,13 @@
 
 namespace sim {
 
+// A count the system does not give (Wine's GetGuiResources): printed as "-".
+inline constexpr u32 unmeasured = ~0u;
+
 struct ProcessMeasures {
-  u64 heap = 0;      // bytes the C library's (or the process's) heaps have handed out and not taken back
-  u64 memory = 0;    // resident (stand-in) or private (Windows) bytes of the whole process
+  u64 heap = 0;      // bytes the C library's and the process's heaps have handed out and not taken back
+  u64 system_heaps = unmeasured;  // the same of the system libraries' own heaps (Windows)
+  u64 memory = 0;    // resident (stand-in) or committed private (Windows) bytes of the whole process
   u32 handles = 0;   // open kernel handles: files, sockets, folders, threads, snapshots
   u32 threads = 0;
   u32 sockets = 0;

@@ -42,6 +42,7 @@ import run_scenario  # noqa: E402  (the scenario runner's peers and web host)
 WARM_UP = 10
 BOUNDS = {
     "heap": 64 * 1024,
+    "system_heaps": None,  # Wine's libraries' own heaps: drawn, not judged (see README)
     "memory": 4 * 1024 * 1024,
     "handles": 2,
     "threads": 1,
@@ -49,10 +50,14 @@ BOUNDS = {
     "user": 0,
     "gdi": 0,
     "game_heap": 0,
+    "store_entries": 8,  # a line of the messenger's more or less, as the threads meet the frames
+    "store_bytes": 16 * 1024,  # one block
+    "queued": 0,
 }
-UNITS = {"heap": "bytes", "memory": "bytes", "game_heap": "bytes"}
+UNITS = {"heap": "bytes", "system_heaps": "bytes", "memory": "bytes", "game_heap": "bytes", "store_bytes": "bytes"}
 TITLES = {
-    "heap": "heap in use",
+    "heap": "heap in use (the process's and the C library's)",
+    "system_heaps": "the system libraries' own heaps",
     "memory": "resident (stand-in) or private (Windows) memory",
     "handles": "open handles",
     "threads": "threads",
@@ -60,9 +65,17 @@ TITLES = {
     "user": "USER objects (windows, menus)",
     "gdi": "GDI objects",
     "game_heap": "the stand-in game's own heap",
+    "store_entries": "Velkor's text store after a live game: entries",
+    "store_bytes": "Velkor's text store after a live game: bytes",
+    "queued": "Velkor's queued lines between games",
 }
 
+STALL_MS = 30000
 MEASURE = re.compile(r"measure game-(\d+) (.*)")
+# The plugin's own account, in its debug log at each game's start, of what it held from the last.
+HELD = re.compile(r"Held from the last game: text store (\d+) entries \((\d+) first-person records\) in (\d+) "
+                  r"slots, (\d+) bytes of added entries, (\d+) bytes read from a replay; queued lines: chat area "
+                  r"(\d+), other programs (\d+), Battle.net list (\d+)")
 
 
 def game_actions(number, faults):
@@ -117,7 +130,13 @@ def game_actions(number, faults):
         "menu 40011",
         "config-close",
     ]
-    if number % 10 == 0:
+    if faults and number % 2 == 0:
+        # A new ladder session every other game, with a ladder that drops every third
+        # connection: a dropped login disables the launcher ("Please relog to reenable it"), and
+        # the player enables it again from the menu, which logs in on the launcher's next pass.
+        lines += ["bnet-leave", "wait-for Logged out from server 15", "wait 1000",
+                  "bnet-connect 127.0.0.* Alice", "wait-for Login 30", "menu 40004", "wait 3000"]
+    elif number % 10 == 0:
         # A new ladder session: log out of Battle.net and in again.
         lines += ["bnet-leave", "wait-for Logged out from server 15", "wait 1000",
                   "bnet-connect 127.0.0.* Alice", "wait-for Login successful 30"]
@@ -160,8 +179,9 @@ def keep_uploads(store, stop):
         shutil.rmtree(os.path.join(store, "games", "0"), ignore_errors=True)
 
 
-def play(program, actions, folder, games, pids):
-    """Runs the game with the actions on its standard input; its output lines and status."""
+def play(program, actions, folder, games, pids, on_line=None):
+    """Runs the game with the actions on its standard input; its output lines and status.
+    on_line(line) is called for each line as it comes."""
     game = subprocess.Popen(program + ["-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, errors="replace")
     printed, errors = [], []
@@ -170,6 +190,8 @@ def play(program, actions, folder, games, pids):
         for line in game.stdout:
             line = line.rstrip("\r\n")
             printed.append(line)
+            if on_line:
+                on_line(line)
             found = MEASURE.match(line)
             if found:
                 print("game %s of %d measured" % (found.group(1), games), file=sys.stderr, flush=True)
@@ -198,9 +220,21 @@ def measures_of(printed):
         found = MEASURE.match(line)
         if found:
             row = {"game": int(found.group(1))}
-            row.update((k, int(v)) for k, v in (pair.split("=") for pair in found.group(2).split()))
+            # "-": a count the system does not give (GDI objects under Wine)
+            row.update((k, int(v)) for k, v in (pair.split("=") for pair in found.group(2).split()) if v != "-")
             rows.append(row)
     return rows
+
+
+def add_held(rows, log):
+    """Game N's live game is the (2N-1)th game the plugin saw start, its replay the 2Nth, whose
+    start tells what the live game left."""
+    held = [tuple(map(int, found)) for found in HELD.findall(log)]
+    for row in rows:
+        index = 2 * row["game"] - 1
+        if index < len(held):
+            entries, _, _, added, loaded, chat, other, bnet = held[index]
+            row.update(store_entries=entries, store_bytes=added + loaded, queued=chat + other + bnet)
 
 
 def growth(rows, name):
@@ -219,8 +253,8 @@ def svg_curve(name, rows, bound):
     values = [r[name] for r in rows]
     low, high = min(values), max(values)
     reference = statistics.median([r[name] for r in rows if WARM_UP < r["game"] <= WARM_UP + 5] or values)
-    high = max(high, reference + bound, low + 1)
-    low = min(low, 0 if high - low > 4 * max(bound, 1) else low)
+    high = max(high, reference + (bound or 0), low + 1)
+    low = min(low, 0 if high - low > 4 * max(bound or 0, 1) else low)
     span_x = max(games[-1] - games[0], 1)
 
     def x(game):
@@ -230,9 +264,11 @@ def svg_curve(name, rows, bound):
         return top + (high - value) * (height - top - bottom) / (high - low)
 
     def label(value):
-        if UNITS.get(name) == "bytes":
-            return "%.2f MB" % (value / 1048576) if abs(value) >= 1048576 else "%.0f kB" % (value / 1024)
-        return "%d" % value
+        if UNITS.get(name) != "bytes":
+            return "%.0f" % value
+        if high - low < 10240:  # a flat curve of bytes: its labels must still differ
+            return "%.0f B" % value
+        return "%.2f MB" % (value / 1048576) if abs(value) >= 1048576 else "%.0f kB" % (value / 1024)
 
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" font-size="12">'
            % (width, height), '<rect width="100%" height="100%" fill="white"/>',
@@ -244,7 +280,7 @@ def svg_curve(name, rows, bound):
     for value in (low, (low + high) / 2, high):
         out.append('<line x1="%d" x2="%d" y1="%.1f" y2="%.1f" stroke="#ddd"/>' % (left, width - right, y(value), y(value)))
         out.append('<text x="%d" y="%.1f" text-anchor="end">%s</text>' % (left - 6, y(value) + 4, label(value)))
-    if bound > 0:
+    if bound:
         out.append('<line x1="%.1f" x2="%d" y1="%.1f" y2="%.1f" stroke="#c33" stroke-dasharray="5,4"/>'
                    % (x(WARM_UP), width - right, y(reference + bound), y(reference + bound)))
         out.append('<text x="%d" y="%.1f" text-anchor="end" fill="#c33">allowed growth</text>'
@@ -259,11 +295,24 @@ def svg_curve(name, rows, bound):
     return "\n".join(out) + "\n"
 
 
+def overview_svg(curves, title):
+    """The curves side by side, two a row, under a title: one picture of the evening."""
+    width, height, top = 720, 300, 44
+    rows = (len(curves) + 1) // 2
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif">'
+           % (2 * width, top + rows * height), '<rect width="100%" height="100%" fill="white"/>',
+           '<text x="20" y="30" font-size="20">%s</text>' % title]
+    for i, curve in enumerate(curves):
+        out.append(curve.replace("<svg ", '<svg x="%d" y="%d" ' % ((i % 2) * width, top + (i // 2) * height), 1))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
 def table(rows):
     names = [n for n in BOUNDS if n in rows[0]]
-    lines = ["%5s " % "game" + " ".join("%11s" % n for n in names)]
+    lines = ["%5s " % "game" + " ".join("%13s" % n for n in names)]
     for row in rows:
-        lines.append("%5d " % row["game"] + " ".join("%11d" % row[n] for n in names))
+        lines.append("%5d " % row["game"] + " ".join("%13s" % row.get(n, "-") for n in names))
     return lines
 
 
@@ -286,14 +335,13 @@ def main():
                  run_scenario.Peer("miranda", "miranda_peer.py", miranda_args)]
         web = run_scenario.WebHost("web")
         try:
-            if args.faults:
-                # The first chunk of every fifth game: one word a request, eight requests a game
-                # at most (a replay of a few chunks and its final post).
-                plan = []
-                for number in range(1, args.games + 1):
-                    plan += ["slow:30000" if number % 5 == 0 else "ok"] + ["ok"] * 7
-                with open(os.path.join(web.store, "plan"), "w") as f:
-                    f.write(" ".join(plan))
+            def stall_fifth_games(line):
+                """As every fifth game begins, the page's next answer (its replay's first chunk)
+                waits 30 s: past the client's receive limit of 25 s."""
+                begun = re.fullmatch(r"say == game (\d+)", line)
+                if args.faults and begun and int(begun.group(1)) % 5 == 0:
+                    with open(os.path.join(web.store, "plan"), "w") as f:
+                        f.write("slow:%d" % STALL_MS)
             with tempfile.TemporaryDirectory(prefix="velkor-evening-") as folder:
                 actions = "dir " + folder + "\n" + evening_actions(args.games, args.faults)
                 actions = actions.replace("{ladder}", peers[0].address).replace("{web}", web.address)
@@ -302,7 +350,7 @@ def main():
                 keeper.start()
                 started = time.monotonic()
                 printed, errors, status = play([args.runner, args.program], actions, folder, args.games,
-                                               [p.process.pid for p in peers])
+                                               [p.process.pid for p in peers], stall_fifth_games)
                 minutes = (time.monotonic() - started) / 60
                 stop.set()
                 keeper.join()
@@ -323,6 +371,7 @@ def main():
             web.remove()
 
     rows = measures_of(printed)
+    add_held(rows, log)
     problems = []
     if status != 0:
         problems.append("the game ended with status %d: %s" % (status, "".join(errors[-5:])))
@@ -333,30 +382,58 @@ def main():
     results = log.count("-> Game result was:")
     if results != args.games:
         problems.append("%d result lines in the debug log for %d games" % (results, args.games))
+    # Every game played in a WGTour session is uploaded, whatever the ladder and the page did.
+    ladder_games = log.count("Starting WGTour game.")
+    finished = log.count("Replay upload finished...")
+    if finished != ladder_games or len(uploaded) != ladder_games:
+        problems.append("%d uploads finished and %d replays on the page for %d ladder games"
+                        % (finished, len(uploaded), ladder_games))
+    if ladder_games < args.games * 9 // 10:
+        problems.append("only %d of %d games were ladder games" % (ladder_games, args.games))
+    if args.faults:
+        retried = log.count("Unable to connect to server to send replay (chunk 0)")
+        if retried < args.games // 5:
+            problems.append("%d stalled first chunks told in the log, %d expected" % (retried, args.games // 5))
     faults = [line for line in printed if line.startswith("fault ")]
     problems += faults[:5]
     timeouts = [line for line in printed if line.startswith("timeout ")]
 
     report = table(rows) if rows else []
     report.append("")
-    report.append("%d games in %.1f minutes; %d autoreplays saved, %d uploaded; %d waits timed out%s"
-                  % (len(rows), minutes, len(autoreplays), len(uploaded), len(timeouts),
+    report.append("%d games in %.1f minutes; %d autoreplays saved, %d ladder games, %d uploaded; %d waits timed out%s"
+                  % (len(rows), minutes, len(autoreplays), ladder_games, len(uploaded), len(timeouts),
                      "" if not timeouts else " (%s)" % "; ".join(sorted(set(timeouts)))))
-    report.append("ladder: %d connections" % sum(1 for line in seen.get("ladder", []) if line == "connection"))
+    report.append("ladder: %d connections, %d dropped; the messenger answered %d times"
+                  % (sum(1 for line in seen.get("ladder", []) if line == "connection"),
+                     sum(1 for line in seen.get("ladder", []) if line == "connection dropped"),
+                     sum(1 for line in seen.get("miranda", []) if line.startswith("answered"))))
+    if args.faults:
+        report.append("the log: %d stalled first chunks retried, %d lines of the flood dropped"
+                      % (log.count("Unable to connect to server to send replay (chunk 0)"),
+                         sum(int(n) for n in re.findall(r"\.\.\. (\d+) lines dropped", "\n".join(printed)))))
     if rows and len(rows) > WARM_UP + 5:
         report.append("growth from games %d-%d to the last five (medians), and the bound:" % (WARM_UP + 1, WARM_UP + 5))
         for name in BOUNDS:
             if name not in rows[0]:
                 continue
             grown = growth(rows, name)
+            if BOUNDS[name] is None:
+                report.append("  %-13s %+12.0f  (not judged)" % (name, grown))
+                continue
             flat = grown <= BOUNDS[name]
-            report.append("  %-10s %+12.0f  (bound %d)%s" % (name, grown, BOUNDS[name], "" if flat else "  GROWS"))
+            report.append("  %-13s %+12.0f  (bound %d)%s" % (name, grown, BOUNDS[name], "" if flat else "  GROWS"))
             if not flat:
                 problems.append("%s grows by %.0f after the warm-up (bound %d)" % (name, grown, BOUNDS[name]))
+        curves = []
         for name in BOUNDS:
             if name in rows[0]:
+                curves.append(svg_curve(name, rows, BOUNDS[name]))
                 with open(os.path.join(out, name + ".svg"), "w") as f:
-                    f.write(svg_curve(name, rows, BOUNDS[name]))
+                    f.write(curves[-1])
+        with open(os.path.join(out, "evening.svg"), "w") as f:
+            f.write(overview_svg(curves, "An evening of %d games in one %s process%s" % (
+                len(rows), "StarCraft.exe (Wine)" if args.wine else "starcraft-sim (x86)",
+                ", with faults on the way" if args.faults else "")))
     report += problems
     with open(os.path.join(out, "table.txt"), "w") as f:
         f.write("\n".join(report) + "\n")

@@ -1,25 +1,26 @@
 #!/usr/bin/env python3
 """An evening in one game process: GAMES games played one after the other, each measured.
 
-usage: evening.py [--wine] [--faults] [--games N] [--out FOLDER] QEMU_OR_WINE PROGRAM
+usage: evening.py [--wine] [--faults] [--games N] [--out FOLDER] RUNNER PROGRAM
 
-The game (starcraft-sim under qemu-i386, or StarCraft.exe with the real vlk114.qpl under
-scripts/wine) plays the whole evening from one scenario: before each game the lobby with another
+RUNNER runs PROGRAM: env (or qemu-i386) and starcraft-sim, or scripts/wine and StarCraft.exe
+with the real vlk114.qpl (scripts/bench evening chooses). The game plays the whole evening from one scenario: before each game the lobby with another
 Velkor user (the ladder's player request), then a live game with chat, typed commands, the
 players' network commands and the messenger's lines, saved by the autoreplay and uploaded to the
 ladder's web page, then that replay watched back with its text and first-person records, and the
 configuration window opened from the tray, driven and closed. Every tenth game the player logs
 out of Battle.net and in again (a new ladder session). After each game the stand-in's "measure"
-action prints what the process holds.
+action prints what the process holds; the plugin's debug log tells what it kept.
 
---faults: the ladder drops every third connection, the web page stalls past the client's
-receive limit on the first chunk of every fifth game, and the messenger answers each message
-with a flood of lines.
+--faults: the ladder drops every third connection (a new session every other game), the web
+page stalls past the client's receive limit on the first chunk of every fifth game, and the
+messenger answers each message with a flood of lines.
 
-It prints a table of the measures, writes one SVG curve per resource into --out (default
-build/evening[-wine][-faults]) with the table as text, checks that nothing was lost (one
-autoreplay and one result line in the debug log per game, no fault line) and that every resource
-is flat after the first ten games (the bounds in BOUNDS), and exits 1 when not."""
+It prints a table of the measures, writes one SVG curve a resource and all of them in one
+picture (evening.svg) into --out (default build/evening[-wine][-faults]) with the table, the
+output and the debug log, checks that nothing was lost (an autoreplay and a result line in the
+debug log a game, every WGTour game uploaded, no fault line) and that every resource is flat
+after the first ten games (BOUNDS), and exits 1 when not."""
 import argparse
 import os
 import re
@@ -37,8 +38,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 import run_scenario  # noqa: E402  (the scenario runner's peers and web host)
 
 # Growth allowed from the first games after the warm-up to the last ones (medians of five
-# games at each end): the process's own noise, not a leak. Memory: the C library keeps freed
-# pages and qemu's translation cache fills once.
+# games at each end). Heap: the configuration window's log pane fills to the 21 845 characters
+# it keeps (under Wine until about game 25). Memory: the stack of one thread more.
 WARM_UP = 10
 BOUNDS = {
     "heap": 64 * 1024,
@@ -265,7 +266,7 @@ def svg_curve(name, rows, bound):
 
     def label(value):
         if UNITS.get(name) != "bytes":
-            return "%.0f" % value
+            return "%d" % value if value == int(value) else "%.1f" % value
         if high - low < 10240:  # a flat curve of bytes: its labels must still differ
             return "%.0f B" % value
         return "%.2f MB" % (value / 1048576) if abs(value) >= 1048576 else "%.0f kB" % (value / 1024)

@@ -13,7 +13,7 @@ out of Battle.net and in again (a new ladder session). After each game the stand
 action prints what the process holds; the plugin's debug log tells what it kept.
 
 --faults: the ladder drops every third connection (a new session every other game), the web
-page stalls past the client's receive limit on the first chunk of every fifth game, and the
+page stalls past the post's limit on the first chunk of every fifth game, and the
 messenger answers each message with a flood of lines.
 
 It prints a table of the measures, writes one SVG curve a resource and all of them in one
@@ -71,7 +71,9 @@ TITLES = {
     "queued": "Velkor's queued lines between games",
 }
 
-STALL_MS = 30000
+# Past the post's whole limit (60 s), which ends it on every system: Wine's WinINet waits past
+# the receive limit (25 s) that ends it on Windows and in the stand-in.
+STALL_MS = 65000
 MEASURE = re.compile(r"measure game-(\d+) (.*)")
 # The plugin's own account, in its debug log at each game's start, of what it held from the last.
 HELD = re.compile(r"Held from the last game: text store (\d+) entries \((\d+) first-person records\) in (\d+) "
@@ -118,8 +120,8 @@ def game_actions(number, faults):
         "frames 1400",
         "end-game win",
         "chat-screen on",
-        # A stalled chunk waits out the client's receive limit (25 s), then the retry.
-        "wait-for Replay upload finished %d" % (120 if faults else 60),
+        # A stalled chunk waits out the post's limit (60 s), then the retry.
+        "wait-for Replay upload finished %d" % (180 if faults else 60),
         "start-replay " + replay,
         "frames 300",
         "leave-replay",
@@ -338,7 +340,7 @@ def main():
         try:
             def stall_fifth_games(line):
                 """As every fifth game begins, the page's next answer (its replay's first chunk)
-                waits 30 s: past the client's receive limit of 25 s."""
+                comes after STALL_MS."""
                 begun = re.fullmatch(r"say == game (\d+)", line)
                 if args.faults and begun and int(begun.group(1)) % 5 == 0:
                     with open(os.path.join(web.store, "plan"), "w") as f:

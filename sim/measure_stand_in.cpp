@@ -16,13 +16,16 @@ namespace sim {
 
 namespace {
 
-// The entries of a folder of /proc/self, and how many of them are links to sockets.
+// The entries of a folder of /proc/self (but the descriptor that reads it), and how many of
+// them are links to sockets.
 u32 entries(const char* folder, u32* sockets = nullptr) {
   DIR* dir = ::opendir(folder);
   if (dir == nullptr) return 0;
+  char listing[16];
+  std::snprintf(listing, sizeof listing, "%d", ::dirfd(dir));
   u32 count = 0;
   while (dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
+    if (entry->d_name[0] == '.' || (sockets != nullptr && std::strcmp(entry->d_name, listing) == 0)) continue;
     ++count;
     if (sockets == nullptr) continue;
     char path[300], target[64] = {};
@@ -51,7 +54,7 @@ ProcessMeasures measure_process() {
   struct mallinfo2 heap = ::mallinfo2();
   measures.heap = heap.uordblks + heap.hblkhd;
   measures.memory = resident_bytes();
-  u32 descriptors = entries("/proc/self/fd", &measures.sockets) - 1;  // the one that reads the folder
+  u32 descriptors = entries("/proc/self/fd", &measures.sockets);
   measures.handles = descriptors + stand_in::open_thread_handles() + stand_in::open_module_snapshots();
   measures.threads = entries("/proc/self/task");
   measures.user = stand_in::user_object_count();
